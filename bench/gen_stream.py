@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Writes a kustomize-like stream of YAML documents for the benchmarks.
+
+Documents are Services, Deployments and ConfigMaps as `kustomize build` prints
+them (two-space indent, sequences flush with their key). Every document has a
+distinct metadata.name; exactly one, near the end, is named TARGET (default
+"bench-target"), so a search for it matches once.
+"""
+import argparse
+import random
+import sys
+
+SERVICE = """apiVersion: v1
+kind: Service
+metadata:
+  labels:
+    app: {app}
+    tier: {tier}
+  name: {name}
+  namespace: {ns}
+spec:
+  ports:
+  - name: http
+    port: {port}
+    protocol: TCP
+    targetPort: {target}
+  selector:
+    app: {app}
+  type: ClusterIP
+"""
+
+DEPLOYMENT = """apiVersion: apps/v1
+kind: Deployment
+metadata:
+  annotations:
+    deployment.kubernetes.io/revision: "{rev}"
+    kubectl.kubernetes.io/description: 'serves {app} for {tier}'
+  labels:
+    app: {app}
+    tier: {tier}
+  name: {name}
+  namespace: {ns}
+spec:
+  replicas: {replicas}
+  selector:
+    matchLabels:
+      app: {app}
+  strategy:
+    rollingUpdate:
+      maxSurge: 25%
+      maxUnavailable: 0
+    type: RollingUpdate
+  template:
+    metadata:
+      labels:
+        app: {app}
+        tier: {tier}
+    spec:
+      containers:
+      - args:
+        - --port={target}
+        - --log-level=info
+        env:
+        - name: APP_NAME
+          value: {app}
+        - name: TIMEOUT_SECONDS
+          value: "{timeout}"
+        - name: FEATURE_FLAGS
+          value: "alpha,beta"
+        image: registry.example.com/{app}:1.{rev}.{port}
+        imagePullPolicy: IfNotPresent
+        livenessProbe:
+          httpGet:
+            path: /healthz
+            port: {target}
+          initialDelaySeconds: 10
+          periodSeconds: 5
+        name: {app}
+        ports:
+        - containerPort: {target}
+          name: http
+          protocol: TCP
+        resources:
+          limits:
+            cpu: 500m
+            memory: 256Mi
+          requests:
+            cpu: 100m
+            memory: 128Mi
+      restartPolicy: Always
+      terminationGracePeriodSeconds: 30
+"""
+
+CONFIGMAP = """apiVersion: v1
+data:
+  LOG_LEVEL: info
+  MAX_CONNECTIONS: "{port}"
+  config.yaml: |
+    server:
+      name: {name}
+      listen: 0.0.0.0:{target}
+    # generated for {app}
+    retries: 3
+  motd: Welcome to {app}, tier {tier}.
+kind: ConfigMap
+metadata:
+  labels:
+    app: {app}
+  name: {name}
+  namespace: {ns}
+"""
+
+TEMPLATES = [SERVICE, DEPLOYMENT, CONFIGMAP]
+TIERS = ["frontend", "backend", "cache", "batch", "edge"]
+NAMESPACES = ["default", "prod", "staging", "tools"]
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--size-mb", type=float, required=True,
+                        help="approximate size of the stream in MB (10^6 bytes)")
+    parser.add_argument("--out", required=True, help="file to write")
+    parser.add_argument("--target", default="bench-target",
+                        help="metadata.name of the one matching document")
+    parser.add_argument("--seed", type=int, default=7)
+    args = parser.parse_args()
+
+    rng = random.Random(args.seed)
+    size = int(args.size_mb * 1_000_000)
+    parts = []
+    written = 0
+    index = 0
+    placed = False
+    while written < size:
+        template = TEMPLATES[index % len(TEMPLATES)]
+        app = "app-%06d" % index
+        name = app
+        # The one match sits a few documents before the end.
+        if not placed and written > size * 0.98:
+            name = args.target
+            placed = True
+        text = template.format(
+            app=app, name=name, tier=TIERS[index % len(TIERS)],
+            ns=NAMESPACES[index % len(NAMESPACES)],
+            port=rng.randrange(1024, 65535), target=rng.randrange(1024, 9999),
+            rev=rng.randrange(1, 99), replicas=rng.randrange(1, 9),
+            timeout=rng.randrange(1, 120))
+        if index > 0:
+            text = "---\n" + text
+        parts.append(text)
+        written += len(text)
+        index += 1
+    if not placed:
+        parts.append("---\n" + CONFIGMAP.format(
+            app="app-last", name=args.target, tier="edge", ns="default",
+            port=80, target=8080))
+    with open(args.out, "w", encoding="utf-8", newline="\n") as out:
+        out.write("".join(parts))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,31 @@
+#include "base/standard_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/fatal_stop.h"
+
+namespace qelt::base {
+
+bool print_stdout(std::string_view text) {
+  const char* next = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = ::write(STDOUT_FILENO, next, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      // A standard output that was never open swallows everything.
+      return errno == EBADF;
+    }
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+void print_or_stop(std::string_view text) {
+  if (!print_stdout(text)) stop_composed("write to standard output failed");
+}
+
+}  // namespace qelt::base

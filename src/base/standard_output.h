@@ -1,0 +1,16 @@
+// Writes to standard output, the program's only output. Used by the screens
+// and the match printer; each call is one print.
+#pragma once
+
+#include <string_view>
+
+namespace qelt::base {
+
+/// Writes all of text to descriptor 1, retrying interrupted and partial
+/// writes. A descriptor that is not open counts every write as done.
+[[nodiscard]] bool print_stdout(std::string_view text);
+
+/// print_stdout, with a failed write raised as a composed stop.
+void print_or_stop(std::string_view text);
+
+}  // namespace qelt::base

@@ -1,0 +1,17 @@
+// UTF-8 validation for arguments, environment values and input lines.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace qelt::base {
+
+/// True when text is well-formed UTF-8: no overlong forms, no surrogates,
+/// nothing above U+10FFFF, no cut sequence at the end.
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
+
+/// Length of the longest prefix of text that is well-formed UTF-8 made of
+/// whole characters.
+[[nodiscard]] std::size_t valid_utf8_prefix(std::string_view text);
+
+}  // namespace qelt::base

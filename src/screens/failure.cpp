@@ -1,0 +1,7 @@
+#include "screens/failure.h"
+
+namespace qelt::screens {
+
+void failure_hook(const base::FatalStop& /*stop*/) {}
+
+}  // namespace qelt::screens

@@ -1,0 +1,7 @@
+#include "screens/help.h"
+
+namespace qelt::screens {
+
+void print_help() {}
+
+}  // namespace qelt::screens

@@ -1,0 +1,59 @@
+// Runs the built qelt binary as a user's shell would: real pipes, exactly the
+// environment given, and pseudo-terminals where a case needs a terminal.
+// Shared by the end-to-end tests and the golden-case runner.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace qelt::testing {
+
+enum class StdinMode {
+  pipe,      // the chunks below, then end of input
+  closed,    // descriptor 0 not open
+  terminal,  // a pseudo-terminal on which nothing is typed
+  dev_null,  // /dev/null
+};
+
+enum class StdoutMode {
+  pipe,      // read to the end
+  closed,    // descriptor 1 not open
+  terminal,  // a pseudo-terminal in raw mode, so bytes arrive unchanged
+};
+
+struct StdinChunk {
+  std::chrono::milliseconds delay{0};  // waited before this chunk is written
+  std::string bytes;
+};
+
+struct RunOptions {
+  std::vector<std::string> args;       // user arguments, program name aside
+  std::vector<std::string> env;        // "NAME=value" entries, nothing else
+  StdinMode stdin_mode = StdinMode::pipe;
+  std::vector<StdinChunk> stdin_chunks;
+  StdoutMode stdout_mode = StdoutMode::pipe;
+  /// With a pipe: close the reading end once this many bytes have arrived.
+  std::size_t close_stdout_after = static_cast<std::size_t>(-1);
+  std::chrono::milliseconds timeout{30000};
+  std::string binary;  // defaults to the qelt under test
+};
+
+struct RunResult {
+  std::string out;    // every byte written to standard output
+  std::string err;    // every byte written to standard error
+  int status = -1;    // exit status, -1 when ended by a signal
+  int signal = 0;     // the ending signal, 0 when it exited
+  bool timed_out = false;
+};
+
+/// Convenience: a run with one stdin chunk piped in (or none).
+RunOptions piped(std::vector<std::string> args, std::string stdin_bytes,
+                 std::vector<std::string> env = {});
+
+RunResult run_qelt(const RunOptions& options);
+
+/// The path of the qelt binary under test.
+const std::string& qelt_binary();
+
+}  // namespace qelt::testing
