@@ -13,12 +13,18 @@
 //   bool on_sequence_end();
 //   bool on_mapping_start(const CollectionStart&);
 //   bool on_mapping_end();
+// A handler that stops may say why with an optional member
+//   std::string stop_reason() const;
+// which then becomes the failure's message.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "yaml/events.h"
+#include "yaml/reader_parser.h"
 
 namespace qelt::yaml {
 
@@ -29,5 +35,62 @@ inline constexpr std::size_t max_nesting_depth = 10000;
 template <class Handler>
 [[nodiscard]] std::optional<ReadFailure> read_stream(std::string_view input,
                                                      Handler& handler);
+
+namespace detail {
+
+template <class Handler>
+[[nodiscard]] bool deliver(EventKind kind, const Parser& parser,
+                           Handler& handler) {
+  switch (kind) {
+    case EventKind::stream_start:
+      return handler.on_stream_start();
+    case EventKind::stream_end:
+      return handler.on_stream_end();
+    case EventKind::document_start:
+      return handler.on_document_start(parser.document_start());
+    case EventKind::document_end:
+      return handler.on_document_end(parser.document_end());
+    case EventKind::scalar:
+      return handler.on_scalar(parser.scalar());
+    case EventKind::alias:
+      return handler.on_alias(parser.alias());
+    case EventKind::sequence_start:
+      return handler.on_sequence_start(parser.collection());
+    case EventKind::sequence_end:
+      return handler.on_sequence_end();
+    case EventKind::mapping_start:
+      return handler.on_mapping_start(parser.collection());
+    case EventKind::mapping_end:
+      return handler.on_mapping_end();
+    case EventKind::failed:
+      break;
+  }
+  return false;
+}
+
+template <class Handler>
+[[nodiscard]] ReadFailure stopped_by(const Handler& handler, Mark mark) {
+  ReadFailure failure{mark.line, mark.column, "stopped by the handler", true};
+  if constexpr (requires { std::string(handler.stop_reason()); }) {
+    failure.message = std::string(handler.stop_reason());
+  }
+  return failure;
+}
+
+}  // namespace detail
+
+template <class Handler>
+std::optional<ReadFailure> read_stream(std::string_view input,
+                                       Handler& handler) {
+  Parser parser(input);
+  for (;;) {
+    const EventKind kind = parser.next();
+    if (kind == EventKind::failed) return parser.failure();
+    if (!detail::deliver(kind, parser, handler)) {
+      return detail::stopped_by(handler, parser.last_mark());
+    }
+    if (kind == EventKind::stream_end) return std::nullopt;
+  }
+}
 
 }  // namespace qelt::yaml
