@@ -64,7 +64,7 @@ NonPrintable non_printable_at(std::string_view rest) {
   if (rest.size() >= 3 && byte(0) == 0xEF) {
     if (byte(1) == 0xBB && byte(2) == 0xBF) return {0xFEFF, 3};
     if (byte(1) == 0xBF && (byte(2) == 0xBE || byte(2) == 0xBF)) {
-      return {0xFF00u | byte(2), 3};
+      return {0xFFC0u | (byte(2) & 0x3Fu), 3};
     }
   }
   return {};
