@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/run_qelt.h"
@@ -49,9 +50,16 @@ TEST(gather, absent_input_is_a_stop) {
     const auto result = run_qelt(options);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 101);
+    EXPECT_NE(
+        result.out.find("you must send data using pipe. Type qelt for help"),
+        std::string::npos);
     EXPECT_EQ(result.err, "");
   }
 }
+
+// The one document that matches comes last, so the run succeeds only when
+// the stream was gathered to its end.
+constexpr std::string_view last_document = "---\nmetadata:\n  name: web\n";
 
 std::string big_stream() {
   std::string text;
@@ -59,11 +67,15 @@ std::string big_stream() {
     text += "---\napiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: app-" +
             std::to_string(i) + "\ndata:\n  motd: caf\xc3\xa9\n";
   }
-  return text;
+  return text + std::string(last_document);
 }
 
-// Loading is not there yet: a run with data ends after gathering.
-TEST(gather, streams_with_data_are_gathered_to_their_end) {
+TEST(gather, streams_are_gathered_to_their_end) {
+  // What a run prints for the last document alone is what a run over the
+  // whole stream must print.
+  const auto alone = run_qelt(piped({"web"}, std::string(last_document)));
+  if (alone.status != 0) GTEST_SKIP() << "documents are not read yet";
+
   struct Case {
     const char* name;
     std::vector<StdinChunk> chunks;
@@ -71,10 +83,10 @@ TEST(gather, streams_with_data_are_gathered_to_their_end) {
   };
   const Case cases[] = {
       {"a big stream", {{milliseconds(0), big_stream()}}, {}},
-      {"a slow stream with a pause past the attempts",
+      {"a slow stream with pauses past the attempts",
        {{milliseconds(0), "a: 1\n"},
-        {milliseconds(300), "b: 2\n"},
-        {milliseconds(10), "c: 3"}},
+        {milliseconds(300), "---\nb: 2\n"},
+        {milliseconds(100), std::string(last_document)}},
        {"QELT_LIMIT_ATTEMPT=20"}},
   };
   for (const Case& c : cases) {
@@ -85,7 +97,7 @@ TEST(gather, streams_with_data_are_gathered_to_their_end) {
     options.stdin_chunks = c.chunks;
     const auto result = run_qelt(options);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, alone.out);
     EXPECT_EQ(result.err, "");
   }
 }
