@@ -43,7 +43,8 @@ class Gathering {
     if (received.status == pipin::ReceiveStatus::sender_gone) {
       base::stop_composed("the line pump ended before the end of input");
     }
-    std::visit([this](auto& message) { take(message); }, received.message);
+    std::visit([this](auto& message) { this->take(message); },
+               received.message);
   }
   [[nodiscard]] bool data_arrived() const { return lines_end_ > 0; }
   [[nodiscard]] bool finished() const { return finished_; }
