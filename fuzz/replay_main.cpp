@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -45,12 +44,16 @@ int main(int argc, char** argv) {
   std::size_t replayed = 0;
   for (int i = 1; i < argc; ++i) {
     for (const auto& path : inputs_of(argv[i])) {
+      // Exactly the input's size, so that reading past its end is an
+      // error under AddressSanitizer, as under libFuzzer.
+      std::vector<std::uint8_t> data(std::filesystem::file_size(path));
       std::ifstream in(path, std::ios::binary);
-      const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
-      // A copy of exactly the input's size, so that reading past its end
-      // is an error under AddressSanitizer, as under libFuzzer.
-      std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+      in.read(reinterpret_cast<char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+      if (!in) {
+        std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
+        return 2;
+      }
       LLVMFuzzerTestOneInput(data.data(), data.size());
       ++replayed;
     }
