@@ -249,8 +249,14 @@ void DocumentBuilder::insert_entry(loader_detail::Frame& frame, const Node& key,
   }
   const auto first =
       entries_.begin() + static_cast<std::ptrdiff_t>(frame.first);
+  // Nearly every key is a text: compare those bytes without the general
+  // walk.
+  const bool text_key = key.kind() == NodeKind::text;
   for (auto it = first; it != entries_.end(); ++it) {
-    if (it->key == key) {
+    const bool same = text_key ? it->key.kind() == NodeKind::text &&
+                                     it->key.text() == key.text()
+                               : it->key == key;
+    if (same) {
       std::rotate(it, it + 1, entries_.end());
       entries_.back().value = value;
       return;
