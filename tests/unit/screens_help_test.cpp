@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screens/help.h"
@@ -30,9 +30,21 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-std::string without_escapes(const std::string& text) {
-  static const std::regex sequence("\x1b\\[[0-9;]*m");
-  return std::regex_replace(text, sequence, "");
+// Drops every ESC "[" parameters "m" sequence.
+std::string without_escapes(std::string_view text) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text.compare(at, 2, "\x1b[") == 0) {
+      const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string_view::npos && text[end] == 'm') {
+        at = end + 1;
+        continue;
+      }
+    }
+    kept += text[at++];
+  }
+  return kept;
 }
 
 TEST(help_screen, coloured_lines_as_written) {
