@@ -1,0 +1,51 @@
+// The one contiguous buffer that holds the whole input text. The line pump
+// reads standard input straight into it and hands it to the run sequence,
+// which keeps it for the rest of the run. Owns its memory.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace qelt::base {
+
+/// Address space is reserved ahead and backed by memory only where bytes are
+/// written; growing remaps the pages in place or elsewhere, so the text is
+/// never copied and never held twice.
+class InputBuffer {
+ public:
+  /// Zero bytes that follow the text once the buffer holds memory (data()
+  /// not null), so a scanner may look ahead.
+  static constexpr std::size_t padding = 64;
+
+  InputBuffer() = default;
+  InputBuffer(InputBuffer&& other) noexcept;
+  InputBuffer& operator=(InputBuffer&& other) noexcept;
+  InputBuffer(const InputBuffer&) = delete;
+  InputBuffer& operator=(const InputBuffer&) = delete;
+  ~InputBuffer();
+
+  /// Makes room for at least `bytes` more after the text (the padding
+  /// aside); false when address space or memory runs out, the buffer as it
+  /// was.
+  [[nodiscard]] bool make_room(std::size_t bytes);
+  /// Where the next bytes go; room() of them may be written there.
+  [[nodiscard]] char* end() { return data_ + size_; }
+  [[nodiscard]] std::size_t room() const;
+  /// Takes `bytes` just written at end() into the text.
+  void commit(std::size_t bytes);
+
+  [[nodiscard]] const char* data() const { return data_; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  [[nodiscard]] std::string_view view() const { return {data_, size_}; }
+
+ private:
+  [[nodiscard]] bool remap(std::size_t capacity);
+  void release();
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;  // bytes mapped, padding included
+};
+
+}  // namespace qelt::base

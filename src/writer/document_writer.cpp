@@ -1,0 +1,356 @@
+#include "writer/document_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "yaml/numbers.h"
+
+namespace qelt::writer {
+namespace {
+
+using yaml::Node;
+using yaml::NodeKind;
+
+// YAML reads an implicit key only when its ":" comes within this many
+// characters of the key's start.
+constexpr std::size_t max_implicit_key_characters = 1024;
+
+// The longest written form of one input byte: a "\u00XX" escape.
+constexpr std::size_t max_escape_characters = 6;
+
+// Bytes that call for quotes wherever they stand: what would end or change a
+// plain scalar (comment, flow and quote indicators, ":" and the backslash),
+// and every C0 control and DEL, which are outside YAML's printable set or
+// would break the line (tab, line feed and carriage return among them).
+constexpr std::array<bool, 256> quote_anywhere = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t byte = 0; byte < 0x20; ++byte) table[byte] = true;
+  table[0x7F] = true;
+  for (const char c : std::string_view("\"#',:[\\]`{}")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+
+// Indicators that start something other than a plain scalar when they come
+// first: tags, directives, anchors, aliases, block entries, explicit keys,
+// block scalars, and the reserved "@" and "`".
+constexpr std::string_view leading_indicators = "!%&*-<=>?@|";
+
+// Words that other YAML readers take for booleans or nulls.
+constexpr std::array<std::string_view, 22> reserved_words = {
+    "yes",   "Yes",   "YES",   "no",    "No",   "NO",   "True", "TRUE",
+    "true",  "False", "FALSE", "false", "on",   "On",   "ON",   "off",
+    "Off",   "OFF",   "null",  "Null",  "NULL", "~"};
+
+// The code point of a UTF-8 sequence at the start of rest that lies outside
+// YAML's printable set (the C1 controls U+0080 to U+009F, the byte order
+// mark U+FEFF, and the non-characters U+FFFE and U+FFFF), with its length in
+// bytes; length 0 when rest starts otherwise.
+struct NonPrintable {
+  std::uint32_t code_point = 0;
+  std::size_t length = 0;
+};
+
+NonPrintable non_printable_at(std::string_view rest) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(rest[i]);
+  };
+  if (rest.size() >= 2 && byte(0) == 0xC2 && byte(1) >= 0x80 &&
+      byte(1) <= 0x9F) {
+    return {byte(1), 2};
+  }
+  if (rest.size() >= 3 && byte(0) == 0xEF) {
+    if (byte(1) == 0xBB && byte(2) == 0xBF) return {0xFEFF, 3};
+    if (byte(1) == 0xBF && (byte(2) == 0xBE || byte(2) == 0xBF)) {
+      return {0xFFC0u | (byte(2) & 0x3Fu), 3};
+    }
+  }
+  return {};
+}
+
+bool has_quote_byte(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (quote_anywhere[byte]) return true;
+    if ((byte == 0xC2 || byte == 0xEF) &&
+        non_printable_at(text.substr(i)).length != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The escape of a byte that the quoted form may not hold raw, or nothing.
+std::string_view short_escape(unsigned char byte) {
+  switch (byte) {
+    case 0x08: return "\\b";
+    case 0x09: return "\\t";
+    case 0x0A: return "\\n";
+    case 0x0C: return "\\f";
+    case 0x0D: return "\\r";
+    case 0x22: return "\\\"";
+    case 0x5C: return "\\\\";
+    default: return {};
+  }
+}
+
+// "\u" and four lower-case hexadecimal digits.
+std::array<char, 6> unicode_escape(std::uint32_t code_point) {
+  constexpr std::string_view digits = "0123456789abcdef";
+  return {'\\',
+          'u',
+          digits[(code_point >> 12) & 0xF],
+          digits[(code_point >> 8) & 0xF],
+          digits[(code_point >> 4) & 0xF],
+          digits[code_point & 0xF]};
+}
+
+// Counts the characters of what is written into it, for the key length
+// limit; never refuses.
+class CharacterCounter final : public TextSink {
+ public:
+  [[nodiscard]] bool append(std::string_view piece) override {
+    for (const char c : piece) {
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count_;
+    }
+    return true;
+  }
+  [[nodiscard]] std::size_t count() const { return count_; }
+
+ private:
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+bool DocumentWriter::needs_quotes(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.front() == ' ' || text.back() == ' ') return true;
+  if (leading_indicators.find(text.front()) != std::string_view::npos) {
+    return true;
+  }
+  if (has_quote_byte(text)) return true;
+  if (std::find(reserved_words.begin(), reserved_words.end(), text) !=
+      reserved_words.end()) {
+    return true;
+  }
+  if (text.front() == '.' || text.starts_with("0x")) return true;
+  if (yaml::parse_integer(text, 10) || yaml::is_real_number_text(text)) {
+    return true;
+  }
+  // The loader's own typing settles the rest (0o17, ++5, +.inf...), so the
+  // writer and the loader cannot disagree on what a plain text becomes.
+  return yaml::plain_scalar_kind(text) != NodeKind::text;
+}
+
+WriteResult DocumentWriter::write_document(const Node& root) {
+  level_ = -1;
+  open_.clear();
+  if (append("---\n") == WriteResult::refused) return WriteResult::refused;
+  if (write_node(root) == WriteResult::refused) return WriteResult::refused;
+  while (!open_.empty()) {
+    OpenCollection& open = open_.back();
+    const WriteResult result = open.node->kind() == NodeKind::sequence
+                                   ? write_sequence_entry(open)
+                                   : write_mapping_entry(open);
+    if (result == WriteResult::refused) return WriteResult::refused;
+  }
+  return WriteResult::ok;
+}
+
+WriteResult DocumentWriter::write_indent() {
+  if (level_ <= 0) return WriteResult::ok;
+  return write_spaces(static_cast<std::size_t>(level_) * indent_width);
+}
+
+WriteResult DocumentWriter::write_spaces(std::size_t count) {
+  static constexpr std::string_view spaces =
+      "                                                                ";
+  while (count > 0) {
+    const std::size_t piece = std::min(count, spaces.size());
+    if (append(spaces.substr(0, piece)) == WriteResult::refused) {
+      return WriteResult::refused;
+    }
+    count -= piece;
+  }
+  return WriteResult::ok;
+}
+
+WriteResult DocumentWriter::write_node(const Node& node) {
+  switch (node.kind()) {
+    case NodeKind::sequence: return write_sequence(node);
+    case NodeKind::mapping: return write_mapping(node);
+    default: return write_scalar(node);
+  }
+}
+
+WriteResult DocumentWriter::write_scalar(const Node& node) {
+  switch (node.kind()) {
+    case NodeKind::text:
+      if (needs_quotes(node.text())) return write_quoted(node.text());
+      return append(node.text());
+    case NodeKind::integer: {
+      std::array<char, 24> digits{};
+      const auto end =
+          std::to_chars(digits.data(), digits.data() + digits.size(),
+                        node.integer())
+              .ptr;
+      return append(std::string_view(
+          digits.data(), static_cast<std::size_t>(end - digits.data())));
+    }
+    case NodeKind::real: return append(node.real_text());
+    case NodeKind::boolean: return append(node.boolean() ? "true" : "false");
+    default: return append("~");  // null, bad value
+  }
+}
+
+WriteResult DocumentWriter::write_quoted(std::string_view text) {
+  if (append("\"") == WriteResult::refused) return WriteResult::refused;
+  std::size_t run_start = 0;  // first byte not yet appended
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::string_view escape = short_escape(byte);
+    std::array<char, 6> long_escape{};
+    std::size_t length = 1;
+    if (escape.empty() && (byte < 0x20 || byte == 0x7F)) {
+      long_escape = unicode_escape(byte);
+      escape = {long_escape.data(), long_escape.size()};
+    } else if (escape.empty() && (byte == 0xC2 || byte == 0xEF)) {
+      const NonPrintable found = non_printable_at(text.substr(i));
+      if (found.length != 0) {
+        long_escape = unicode_escape(found.code_point);
+        escape = {long_escape.data(), long_escape.size()};
+        length = found.length;
+      }
+    }
+    if (escape.empty()) {
+      ++i;
+      continue;
+    }
+    if (append(text.substr(run_start, i - run_start)) == WriteResult::refused ||
+        append(escape) == WriteResult::refused) {
+      return WriteResult::refused;
+    }
+    i += length;
+    run_start = i;
+  }
+  if (append(text.substr(run_start)) == WriteResult::refused) {
+    return WriteResult::refused;
+  }
+  return append("\"");
+}
+
+WriteResult DocumentWriter::write_sequence(const Node& sequence) {
+  if (sequence.elements().empty()) return append("[]");
+  ++level_;
+  open_.push_back(OpenCollection{&sequence});
+  return WriteResult::ok;
+}
+
+WriteResult DocumentWriter::write_mapping(const Node& mapping) {
+  if (mapping.entries().empty()) return append("{}");
+  ++level_;
+  open_.push_back(OpenCollection{&mapping});
+  return WriteResult::ok;
+}
+
+WriteResult DocumentWriter::write_value(const Node& node, bool same_line) {
+  const bool collection =
+      node.kind() == NodeKind::sequence || node.kind() == NodeKind::mapping;
+  if (!collection || same_line ||
+      (node.elements().empty() && node.entries().empty())) {
+    if (append(" ") == WriteResult::refused) return WriteResult::refused;
+    return write_node(node);
+  }
+  if (append("\n") == WriteResult::refused ||
+      write_spaces(static_cast<std::size_t>(level_ + 1) * indent_width) ==
+          WriteResult::refused) {
+    return WriteResult::refused;
+  }
+  return write_node(node);
+}
+
+// The entries of the open collection on top of the stack are written one
+// per call; a nested collection opens on top and is finished before its
+// parent goes on, which keeps the order of a recursive descent.
+WriteResult DocumentWriter::write_sequence_entry(OpenCollection& open) {
+  const auto elements = open.node->elements();
+  if (open.next == elements.size()) {
+    close_collection();
+    return WriteResult::ok;
+  }
+  const bool first = open.next == 0;
+  const Node& element = elements[open.next++];
+  // open may move once write_value opens a nested collection: not used below.
+  if (!first && (append("\n") == WriteResult::refused ||
+                 write_indent() == WriteResult::refused)) {
+    return WriteResult::refused;
+  }
+  if (append("-") == WriteResult::refused) return WriteResult::refused;
+  return write_value(element, true);
+}
+
+WriteResult DocumentWriter::write_mapping_entry(OpenCollection& open) {
+  const auto entries = open.node->entries();
+  if (open.value_pending) {
+    const Node& value = entries[open.next++].value;
+    open.value_pending = false;
+    if (append("\n") == WriteResult::refused ||
+        write_indent() == WriteResult::refused ||
+        append(":") == WriteResult::refused) {
+      return WriteResult::refused;
+    }
+    return write_value(value, true);
+  }
+  if (open.next == entries.size()) {
+    close_collection();
+    return WriteResult::ok;
+  }
+  const yaml::MappingEntry& entry = entries[open.next];
+  if (open.next > 0 && (append("\n") == WriteResult::refused ||
+                        write_indent() == WriteResult::refused)) {
+    return WriteResult::refused;
+  }
+  if (needs_explicit_key(entry.key)) {
+    // The key goes behind "?"; the ":" and the value follow once the key,
+    // which may be a collection of its own, is done.
+    open.value_pending = true;
+    if (append("?") == WriteResult::refused) return WriteResult::refused;
+    return write_value(entry.key, true);
+  }
+  ++open.next;
+  if (write_scalar(entry.key) == WriteResult::refused ||
+      append(":") == WriteResult::refused) {
+    return WriteResult::refused;
+  }
+  return write_value(entry.value, false);
+}
+
+bool DocumentWriter::needs_explicit_key(const Node& key) {
+  switch (key.kind()) {
+    case NodeKind::sequence:
+    case NodeKind::mapping: return true;
+    case NodeKind::text:
+    case NodeKind::real: break;
+    default: return false;  // at most 20 characters
+  }
+  // Below this many bytes no written form can pass the limit.
+  if (2 + key.text().size() * max_escape_characters <=
+      max_implicit_key_characters) {
+    return false;
+  }
+  CharacterCounter counter;
+  DocumentWriter measure(counter);
+  (void)measure.write_scalar(key);  // the counter never refuses
+  return counter.count() > max_implicit_key_characters;
+}
+
+void DocumentWriter::close_collection() {
+  open_.pop_back();
+  --level_;
+}
+
+}  // namespace qelt::writer

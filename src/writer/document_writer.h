@@ -1,0 +1,64 @@
+// Writes one loaded document back as qelt's fixed YAML text: block style,
+// two spaces per level, double quotes only where a plain text would load
+// back as something else. Made per matched document; borrows its sink and
+// only reads the tree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "writer/text_sink.h"
+#include "yaml/node.h"
+
+namespace qelt::writer {
+
+enum class WriteResult { ok, refused };
+
+class DocumentWriter {
+ public:
+  explicit DocumentWriter(TextSink& sink) : sink_(sink) {}
+
+  /// Appends "---\n" and the document's root, and no final line break;
+  /// stops at the first piece the sink refuses.
+  [[nodiscard]] WriteResult write_document(const yaml::Node& root);
+
+  /// Whether text, written plain, would not read back as this very text.
+  [[nodiscard]] static bool needs_quotes(std::string_view text);
+
+ private:
+  // One open collection: the writer keeps its own stack instead of
+  // recursing, so no document is nested too deeply to be written.
+  struct OpenCollection {
+    const yaml::Node* node;
+    std::size_t next = 0;        // the entry to write next
+    bool value_pending = false;  // an explicit key is written, ":" is not
+  };
+
+  [[nodiscard]] WriteResult append(std::string_view piece) {
+    return sink_.append(piece) ? WriteResult::ok : WriteResult::refused;
+  }
+  [[nodiscard]] WriteResult write_indent();
+  [[nodiscard]] WriteResult write_spaces(std::size_t count);
+  [[nodiscard]] WriteResult write_node(const yaml::Node& node);
+  [[nodiscard]] WriteResult write_scalar(const yaml::Node& node);
+  [[nodiscard]] WriteResult write_quoted(std::string_view text);
+  [[nodiscard]] WriteResult write_sequence(const yaml::Node& sequence);
+  [[nodiscard]] WriteResult write_mapping(const yaml::Node& mapping);
+  [[nodiscard]] WriteResult write_value(const yaml::Node& node,
+                                        bool same_line);
+  [[nodiscard]] WriteResult write_sequence_entry(OpenCollection& open);
+  [[nodiscard]] WriteResult write_mapping_entry(OpenCollection& open);
+  void close_collection();
+  /// A collection key, or a scalar key too long for the implicit form.
+  [[nodiscard]] static bool needs_explicit_key(const yaml::Node& key);
+
+  static constexpr std::size_t indent_width = 2;
+
+  TextSink& sink_;
+  std::int64_t level_ = -1;  // -1 until the top collection opens
+  std::vector<OpenCollection> open_;
+};
+
+}  // namespace qelt::writer
