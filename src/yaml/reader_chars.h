@@ -3,7 +3,18 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qelt::yaml::chars {
 
@@ -80,6 +91,71 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
 }
 [[nodiscard]] inline bool is_blank(char c) {
   return c == ' ' || c == '\t';
+}
+
+/// The first byte from p on where a plain scalar's scan must look closer
+/// (chars::plain_stop_block or _flow), or end. Block context takes 16 bytes
+/// at a time where the machine can: there the stops are exactly the bytes
+/// up to the space, ':' and DEL.
+[[nodiscard]] inline const char* next_plain_stop(const char* p, const char* end,
+                                                 bool flow) {
+#if defined(__SSE2__)
+  if (!flow) {
+    const __m128i top_low = _mm_set1_epi8(0x20);
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i del = _mm_set1_epi8(0x7f);
+    while (end - p >= 16) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, top_low), bytes);
+      const __m128i stops =
+          _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(bytes, colon),
+                                         _mm_cmpeq_epi8(bytes, del)));
+      const int mask = _mm_movemask_epi8(stops);
+      if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+      p += 16;
+    }
+  }
+#endif
+  const std::uint16_t stop = flow ? plain_stop_flow : plain_stop_block;
+  while (p < end && !is(*p, stop)) ++p;
+  return p;
+}
+
+/// Whether the n bytes at p are all spaces.
+[[nodiscard]] inline bool all_spaces(const char* p, std::size_t n) {
+  constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
+  for (; n >= 8; n -= 8, p += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    if (word != eight_spaces) return false;
+  }
+  for (; n > 0; --n, ++p) {
+    if (*p != ' ') return false;
+  }
+  return true;
+}
+
+/// The number of spaces from p on, eight bytes at a time where it can.
+[[nodiscard]] inline std::size_t count_spaces(const char* p, const char* end) {
+  constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
+  const char* start = p;
+  while (end - p >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t differ = word ^ eight_spaces;
+    if (differ != 0) {
+      // Little-endian: the lowest set bit is in the first other byte.
+      if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(p - start) +
+               static_cast<std::size_t>(__builtin_ctzll(differ) / 8);
+      }
+      break;
+    }
+    p += 8;
+  }
+  while (p < end && *p == ' ') ++p;
+  return static_cast<std::size_t>(p - start);
 }
 
 }  // namespace qelt::yaml::chars

@@ -65,14 +65,18 @@ bool Parser::flow_separator(Frame& frame, char close, bool& closed) {
     }
     ++p_;
     if (!skip_flow_space()) return false;
-    if (p_ < end_ && *p_ == close) {
+    if (p_ == end_) {
+      fail("a flow collection is not closed");
+      return false;
+    }
+    if (*p_ == close) {
       closed = true;
       ++p_;
       return true;
     }
   }
   frame.first = false;
-  if (p_ < end_ && *p_ == ',') {
+  if (*p_ == ',') {
     fail("a flow collection cannot hold an empty entry");
     return false;
   }

@@ -23,9 +23,7 @@ EventKind Parser::next() {
     }
     return kind;
   }
-  const EventKind kind = step();
-  last_mark_ = mark_at(p_);
-  return kind;
+  return step();
 }
 
 EventKind Parser::step() {
@@ -57,11 +55,16 @@ EventKind Parser::step_frame() {
       return frame.kind == FrameKind::block_sequence ? block_sequence_entry()
                                                      : flow_sequence_entry();
     case Phase::key:
-      return frame.kind == FrameKind::block_mapping ? block_mapping_key()
-                                                    : flow_mapping_key();
+      if (frame.kind != FrameKind::block_mapping) return flow_mapping_key();
+      return fast_key(frame) ? EventKind::scalar : block_mapping_key();
     case Phase::colon:
-      return frame.kind == FrameKind::block_mapping ? block_colon()
-                                                    : flow_mapping_colon();
+      if (frame.kind != FrameKind::block_mapping) return flow_mapping_colon();
+      if (fast_value(frame)) return EventKind::scalar;
+      if (const EventKind kind = fast_nested_key(frame);
+          kind != EventKind::failed || stream_phase_ == StreamPhase::failed) {
+        return kind;
+      }
+      return block_colon();
     case Phase::explicit_colon:
       return block_explicit_colon();
     case Phase::pair_key:

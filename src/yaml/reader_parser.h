@@ -50,7 +50,7 @@ class Parser {
   }
   [[nodiscard]] const ReadFailure& failure() const { return failure_; }
   /// The place of the last event, for a handler that stops the read there.
-  [[nodiscard]] Mark last_mark() const { return last_mark_; }
+  [[nodiscard]] Mark last_mark() const { return mark_at(p_); }
 
  private:
   enum class StreamPhase : std::uint8_t {
@@ -193,6 +193,14 @@ class Parser {
   [[nodiscard]] bool scan_single_quoted(std::int32_t min_indent);
   [[nodiscard]] bool scan_double_quoted(std::int32_t min_indent);
 
+  // reader_fast.cpp: the plainest block mapping entries.
+  [[nodiscard]] const char* simple_key_end(const char* key) const;
+  void set_simple_key(const char* key, const char* key_end,
+                      std::int32_t column);
+  [[nodiscard]] bool fast_key(Frame& frame);
+  [[nodiscard]] bool fast_value(Frame& frame);
+  EventKind fast_nested_key(Frame& frame);
+
   // reader_block_scalar.cpp: literal and folded scalars.
   [[nodiscard]] bool read_block_header(std::int32_t& indicator,
                                        Chomping& chomping);
@@ -228,7 +236,6 @@ class Parser {
   Alias alias_;
   CollectionStart collection_;
   ReadFailure failure_;
-  Mark last_mark_;
 };
 
 }  // namespace qelt::yaml

@@ -26,10 +26,8 @@ void Parser::set_scratch_text() {
 
 // The end of a plain scalar's text on this line, trailing blanks left out.
 const char* Parser::plain_line_end(const char* p, bool flow) const {
-  const std::uint16_t stop =
-      flow ? chars::plain_stop_flow : chars::plain_stop_block;
   for (;;) {
-    while (p < end_ && !chars::is(*p, stop)) ++p;
+    p = chars::next_plain_stop(p, end_, flow);
     if (p == end_) return p;
     const char c = *p;
     if (c == ':') {

@@ -50,17 +50,17 @@ bool Parser::skip_to_token() {
   bool crossed = false;
   tab_before_ = false;
   for (;;) {
-    const char* before = p_;
     skip_blanks();
     if (p_ == end_) return crossed;
     const char c = *p_;
-    if (c == '#' && (p_ != before || p_ == line_start_)) {
+    if (c == '#' && (p_ == line_start_ || chars::is_blank(p_[-1]))) {
       while (p_ < end_ && !chars::is_break(*p_)) ++p_;
       continue;
     }
     if (!chars::is_break(c)) return crossed;
     p_ = after_break(p_, end_);
     new_line(p_);
+    p_ += chars::count_spaces(p_, end_);
     crossed = true;
     tab_before_ = false;
   }
@@ -123,9 +123,7 @@ bool Parser::at_document_marker(const char* p) const {
 }
 
 std::int32_t Parser::line_indent() const {
-  const char* p = line_start_;
-  while (p < end_ && *p == ' ') ++p;
-  return static_cast<std::int32_t>(p - line_start_);
+  return static_cast<std::int32_t>(chars::count_spaces(line_start_, end_));
 }
 
 std::int32_t Parser::column_of(const char* p) const {
