@@ -10,10 +10,6 @@
 namespace qelt::yaml {
 namespace {
 
-constexpr std::int32_t widest_fast_indent = 64;
-constexpr char spaces[widest_fast_indent + 1] =
-    "                                                                ";
-
 // A plain scalar's first byte that needs no second look.
 bool simple_start(char c) {
   return !chars::is(c, chars::indicator | chars::blank | chars::line_break |
@@ -51,7 +47,6 @@ void Parser::set_simple_key(const char* key, const char* key_end,
 // A later key of the innermost mapping, on the next line (p_ at the break
 // before it) or on this one (p_ at the key, only spaces before it).
 bool Parser::fast_key(Frame& frame) {
-  if (frame.indent > widest_fast_indent) return false;
   const auto indent = static_cast<std::size_t>(frame.indent);
   const char* line = line_start_;
   if (p_ < end_ && *p_ == '\n') {
