@@ -6,11 +6,12 @@
 
 namespace qelt::yaml {
 
-Parser::Parser(std::string_view input)
+Parser::Parser(std::string_view input, bool shortcuts)
     : begin_(input.data()),
       end_(input.data() + input.size()),
       p_(input.data()),
-      line_start_(input.data()) {
+      line_start_(input.data()),
+      shortcuts_(shortcuts) {
   stack_.reserve(64);
 }
 
@@ -56,13 +57,16 @@ EventKind Parser::step_frame() {
                                                      : flow_sequence_entry();
     case Phase::key:
       if (frame.kind != FrameKind::block_mapping) return flow_mapping_key();
-      return fast_key(frame) ? EventKind::scalar : block_mapping_key();
+      if (shortcuts_ && fast_key(frame)) return EventKind::scalar;
+      return block_mapping_key();
     case Phase::colon:
       if (frame.kind != FrameKind::block_mapping) return flow_mapping_colon();
-      if (fast_value(frame)) return EventKind::scalar;
-      if (const EventKind kind = fast_nested_key(frame);
-          kind != EventKind::failed || stream_phase_ == StreamPhase::failed) {
-        return kind;
+      if (shortcuts_) {
+        if (fast_value(frame)) return EventKind::scalar;
+        const EventKind kind = fast_nested_key(frame);
+        if (kind != EventKind::failed || stream_phase_ == StreamPhase::failed) {
+          return kind;
+        }
       }
       return block_colon();
     case Phase::explicit_colon:

@@ -33,7 +33,9 @@ enum class EventKind : std::uint8_t {
 
 class Parser {
  public:
-  explicit Parser(std::string_view input);
+  /// shortcuts: the fast paths for the plainest block mapping entries; off
+  /// only to check them against the general path, which gives the same.
+  explicit Parser(std::string_view input, bool shortcuts = true);
 
   /// The next event; after stream_end or failed it keeps giving that.
   [[nodiscard]] EventKind next();
@@ -212,6 +214,7 @@ class Parser {
   const char* p_;
   const char* line_start_;
   std::uint64_t line_ = 1;
+  bool shortcuts_;
   bool tab_before_ = false;  // blanks just skipped held a tab
   bool json_like_ = false;   // the last node was quoted or a flow collection
   bool multi_line_ = false;  // the last scalar scanned spanned lines

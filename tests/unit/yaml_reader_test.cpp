@@ -2,6 +2,9 @@
 // it must give, written as the yaml-test-suite writes them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -458,6 +461,98 @@ TEST(read_stream, tag_directives_come_with_their_document) {
                    .has_value());
   EXPECT_EQ(check.seen,
             (std::vector<std::string>{"!e! tag:e.com,2000:;! !local-;", ""}));
+}
+
+// Every event of a read with its marks, texts and flags, or the failure.
+std::string full_dump(std::string_view input, bool shortcuts) {
+  Parser parser(input, shortcuts);
+  std::string dump;
+  const auto put_mark = [&dump](const Mark& mark) {
+    dump += " @" + std::to_string(mark.offset) + ":" +
+            std::to_string(mark.line) + ":" + std::to_string(mark.column);
+  };
+  for (;;) {
+    const EventKind kind = parser.next();
+    dump += std::to_string(static_cast<int>(kind));
+    switch (kind) {
+      case EventKind::scalar: {
+        const Scalar& scalar = parser.scalar();
+        dump += " [" + std::string(scalar.text) + "] " +
+                std::to_string(scalar.text_in_input) +
+                std::to_string(static_cast<int>(scalar.style)) + " &" +
+                std::string(scalar.anchor) + " !" +
+                std::string(scalar.tag.handle) + std::string(scalar.tag.suffix);
+        put_mark(scalar.mark);
+        break;
+      }
+      case EventKind::sequence_start:
+      case EventKind::mapping_start:
+        dump += " &" + std::string(parser.collection().anchor) +
+                std::to_string(parser.collection().flow);
+        put_mark(parser.collection().mark);
+        break;
+      case EventKind::alias:
+        dump += " *" + std::string(parser.alias().anchor);
+        put_mark(parser.alias().mark);
+        break;
+      case EventKind::document_start:
+        put_mark(parser.document_start().mark);
+        break;
+      case EventKind::document_end:
+        put_mark(parser.document_end().mark);
+        break;
+      case EventKind::failed:
+        dump += " " + std::to_string(parser.failure().line) + ":" +
+                std::to_string(parser.failure().column) + " " +
+                parser.failure().message;
+        return dump;
+      case EventKind::stream_end:
+        return dump;
+      default:
+        break;
+    }
+    dump += "\n";
+  }
+}
+
+// The fast paths for plain block mappings must be invisible: the same
+// events, texts and marks as the general path, here over the fuzz corpus
+// (the yaml-test-suite's inputs and more) and some near misses.
+TEST(Parser, shortcuts_give_the_events_of_the_general_path) {
+  std::vector<std::string> inputs = {
+      "a: b\nc: d\n",
+      "a:\n  b: c\n  d: e\nf: g\n",
+      "a: b\n  c\n",
+      "a: b\n  # c\nd: e\n",
+      "a: b\n\nc: d\n",
+      "a: b #c\nd: e:f\n",
+      "a:\n  b:\n    c: d\n  e: f\ng: h",
+      "a:\n  - b\n  c: d\n",
+      "a:\n  b\n",
+      "a: b\r\nc: d\r\n",
+      "a: b\n\tc: d\n",
+      "a: b \nc:  d\n",
+      "a:\n  b: c\n   d\n",
+      "a:\n  b: c\n ...\n",
+      "a: b\n...\n",
+      "a: b\n---\nc: d",
+      "a:\n  b:\n",
+      "a: b\nc",
+      "key: value\nkey2: value: x\n",
+      "a: &x b\nc: *x\n",
+  };
+  const std::filesystem::path corpus =
+      std::filesystem::path(QELT_SOURCE_DIR) / "fuzz" / "corpus" / "reader";
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    inputs.emplace_back(std::istreambuf_iterator<char>(file),
+                        std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(inputs.size(), 100u);
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(full_dump(input, true), full_dump(input, false));
+  }
 }
 
 }  // namespace
