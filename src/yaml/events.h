@@ -56,7 +56,7 @@ struct DocumentEnd {
 };
 
 struct Scalar {
-  std::string_view text;  // after quoting, escapes and folding
+  std::string_view text;       // after quoting, escapes and folding
   bool text_in_input = false;  // text is a view into the input itself
   ScalarStyle style = ScalarStyle::plain;
   std::string_view anchor;  // empty: none

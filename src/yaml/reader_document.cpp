@@ -71,6 +71,7 @@ EventKind Parser::start_document(bool explicit_start, const char* where) {
 EventKind Parser::after_root() {
   skip_to_token();
   tag_directives_.clear();
+  tag_handles_.clear();
   stream_phase_ = StreamPhase::before_document;
   if (p_ == end_) {
     doc_end_ = DocumentEnd{false, mark_at(p_)};
@@ -163,11 +164,9 @@ bool Parser::read_tag_directive() {
     fail("a tag prefix holds a character it cannot hold");
     return false;
   }
-  for (const TagDirective& known : tag_directives_) {
-    if (known.handle == handle_text) {
-      fail("a second %TAG directive for the same handle");
-      return false;
-    }
+  if (!tag_handles_.insert(handle_text).second) {
+    fail("a second %TAG directive for the same handle");
+    return false;
   }
   tag_directives_.push_back(TagDirective{
       handle_text,

@@ -44,24 +44,40 @@ void Parser::set_simple_key(const char* key, const char* key_end,
   multi_line_ = false;
 }
 
-// A later key of the innermost mapping, on the next line (p_ at the break
-// before it) or on this one (p_ at the key, only spaces before it).
-bool Parser::fast_key(Frame& frame) {
+// At the break after an entry of the innermost mapping (or at the start of
+// the line after it): a later key, whose value may come at once, or a line
+// less indented, which ends the mapping.
+EventKind Parser::fast_key(Frame& frame) {
   const auto indent = static_cast<std::size_t>(frame.indent);
   const char* line = line_start_;
   if (p_ < end_ && *p_ == '\n') {
     line = p_ + 1;
+    const std::size_t spaces = chars::count_spaces(line, end_);
+    const char* text = line + spaces;
+    if (spaces < indent &&
+        (text == end_ || (!chars::is(*text, chars::blank | chars::line_break) &&
+                          *text != '#'))) {
+      new_line(line);
+      p_ = text;
+      return close_collection();
+    }
   } else if (p_ != line_start_ + indent) {
-    return false;
+    return EventKind::failed;
   }
   const char* key = line + indent;
-  if (end_ - key < 2 || !chars::all_spaces(line, indent)) return false;
+  if (end_ - key < 2 || !chars::all_spaces(line, indent)) {
+    return EventKind::failed;
+  }
   const char* key_end = simple_key_end(key);
-  if (key_end == nullptr) return false;
+  if (key_end == nullptr) return EventKind::failed;
   if (line != line_start_) new_line(line);
   set_simple_key(key, key_end, frame.indent);
   frame.phase = Phase::colon;
-  return true;
+  if (fast_value(frame, pending_scalar_)) {
+    pending_ = EventKind::scalar;
+    pending_in_second_slot_ = true;
+  }
+  return EventKind::scalar;
 }
 
 // "key:" ending its line, and on the next line, indented more, the first
@@ -93,7 +109,7 @@ EventKind Parser::fast_nested_key(Frame& frame) {
 // At the ':' after a key: ": value" with a plain value that ends its line
 // and cannot go on on the next one, which begins at the mapping's column
 // or before it.
-bool Parser::fast_value(Frame& frame) {
+bool Parser::fast_value(Frame& frame, Scalar& out) {
   if (end_ - p_ < 3 || p_[1] != ' ' || !simple_start(p_[2])) return false;
   const char* value = p_ + 2;
   const char* value_end = plain_line_end(value, false);
@@ -106,7 +122,7 @@ bool Parser::fast_value(Frame& frame) {
       return false;  // it might go on; the general path decides
     }
   }
-  scalar_ = Scalar{
+  out = Scalar{
       std::string_view(value, static_cast<std::size_t>(value_end - value)),
       true,
       ScalarStyle::plain,

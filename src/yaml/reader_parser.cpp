@@ -11,20 +11,41 @@ Parser::Parser(std::string_view input, bool shortcuts)
       end_(input.data() + input.size()),
       p_(input.data()),
       line_start_(input.data()),
-      shortcuts_(shortcuts) {
+      shortcuts_(shortcuts),
+      scout_(end_) {
   stack_.reserve(64);
 }
 
 EventKind Parser::next() {
-  if (pending_ != EventKind::failed) {
-    const EventKind kind = pending_;
-    pending_ = EventKind::failed;
-    if (kind == EventKind::sequence_start || kind == EventKind::mapping_start) {
-      collection_ = pending_collection_;
+  if (pending_ != EventKind::failed) return take_pending();
+  if (shortcuts_ && !stack_.empty() && stream_phase_ == StreamPhase::root) {
+    // The plainest block mapping entries first, before any dispatch.
+    Frame& frame = top();
+    if (frame.kind == FrameKind::block_mapping) {
+      if (frame.phase == Phase::key) {
+        const EventKind kind = fast_key(frame);
+        if (kind != EventKind::failed) return kind;
+      } else if (frame.phase == Phase::colon) {
+        if (fast_value(frame, scalar_)) return EventKind::scalar;
+        const EventKind kind = fast_nested_key(frame);
+        if (kind != EventKind::failed) return kind;
+      }
+      if (stream_phase_ == StreamPhase::failed) return EventKind::failed;
     }
-    return kind;
   }
   return step();
+}
+
+EventKind Parser::take_pending() {
+  const EventKind kind = pending_;
+  pending_ = EventKind::failed;
+  if (kind == EventKind::sequence_start || kind == EventKind::mapping_start) {
+    collection_ = pending_collection_;
+  } else if (pending_in_second_slot_) {
+    scalar_ = pending_scalar_;
+    pending_in_second_slot_ = false;
+  }
+  return kind;
 }
 
 EventKind Parser::step() {
@@ -56,19 +77,11 @@ EventKind Parser::step_frame() {
       return frame.kind == FrameKind::block_sequence ? block_sequence_entry()
                                                      : flow_sequence_entry();
     case Phase::key:
-      if (frame.kind != FrameKind::block_mapping) return flow_mapping_key();
-      if (shortcuts_ && fast_key(frame)) return EventKind::scalar;
-      return block_mapping_key();
+      return frame.kind == FrameKind::block_mapping ? block_mapping_key()
+                                                    : flow_mapping_key();
     case Phase::colon:
-      if (frame.kind != FrameKind::block_mapping) return flow_mapping_colon();
-      if (shortcuts_) {
-        if (fast_value(frame)) return EventKind::scalar;
-        const EventKind kind = fast_nested_key(frame);
-        if (kind != EventKind::failed || stream_phase_ == StreamPhase::failed) {
-          return kind;
-        }
-      }
-      return block_colon();
+      return frame.kind == FrameKind::block_mapping ? block_colon()
+                                                    : flow_mapping_colon();
     case Phase::explicit_colon:
       return block_explicit_colon();
     case Phase::pair_key:
@@ -91,22 +104,18 @@ EventKind Parser::step_frame() {
   return fail("internal error: no node where one was expected");
 }
 
-// Places on an earlier line (only a failure looks back so) are found by
-// counting the breaks between.
-Mark Parser::mark_at(const char* where) const {
+// Counts the breaks between a place on an earlier line and this one.
+Mark Parser::mark_before_line(const char* where) const {
   std::uint64_t line = line_;
-  const char* line_start = line_start_;
-  if (where < line_start_) {
-    for (const char* p = where; p < line_start_; ++p) {
-      if (*p == '\n' || (*p == '\r' && !(p + 1 < end_ && p[1] == '\n'))) {
-        --line;
-      }
+  for (const char* p = where; p < line_start_; ++p) {
+    if (*p == '\n' || (*p == '\r' && !(p + 1 < end_ && p[1] == '\n'))) {
+      --line;
     }
-    line_start = where;
-    while (line_start > begin_ && line_start[-1] != '\n' &&
-           line_start[-1] != '\r') {
-      --line_start;
-    }
+  }
+  const char* line_start = where;
+  while (line_start > begin_ && line_start[-1] != '\n' &&
+         line_start[-1] != '\r') {
+    --line_start;
   }
   return Mark{static_cast<std::uint64_t>(where - begin_), line,
               static_cast<std::uint64_t>(where - line_start) + 1};

@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "yaml/events.h"
 #include "yaml/reader_anchors.h"
+#include "yaml/reader_chars.h"
+#include "yaml/reader_key_scout.h"
 #include "yaml/scalar_text.h"
 
 namespace qelt::yaml {
@@ -111,11 +114,18 @@ class Parser {
   enum class KeyPlace : std::uint8_t { new_mapping, new_pair, open_mapping };
 
   // reader_parser.cpp: events, frames and failures.
+  EventKind take_pending();
   EventKind step();
   EventKind step_frame();
   EventKind fail(const char* message);
   EventKind fail_at(const char* where, const char* message);
-  [[nodiscard]] Mark mark_at(const char* where) const;
+  /// A place on the current line, or (only a failure looks back so) before.
+  [[nodiscard]] Mark mark_at(const char* where) const {
+    if (where < line_start_) return mark_before_line(where);
+    return Mark{static_cast<std::uint64_t>(where - begin_), line_,
+                static_cast<std::uint64_t>(where - line_start_) + 1};
+  }
+  [[nodiscard]] Mark mark_before_line(const char* where) const;
   [[nodiscard]] bool push(FrameKind kind, Phase phase, std::int32_t indent);
   [[nodiscard]] Frame& top() { return stack_.back(); }
   [[nodiscard]] bool complete_node(bool inline_end);
@@ -132,7 +142,10 @@ class Parser {
                       const Properties& key_props);
 
   // reader_space.cpp: blanks, comments, breaks and indentation.
-  void new_line(const char* after_break);
+  void new_line(const char* after_break) {
+    ++line_;
+    line_start_ = after_break;
+  }
   void skip_blanks();
   bool skip_to_token();
   [[nodiscard]] bool first_on_line();
@@ -140,12 +153,20 @@ class Parser {
   [[nodiscard]] bool expect_line_end();
   [[nodiscard]] bool at_document_marker(const char* p) const;
   [[nodiscard]] std::int32_t line_indent() const;
-  [[nodiscard]] std::int32_t column_of(const char* p) const;
-  [[nodiscard]] bool blank_or_end(const char* p) const;
-  [[nodiscard]] bool separated(const char* p, bool flow) const;
+  [[nodiscard]] std::int32_t column_of(const char* p) const {
+    return static_cast<std::int32_t>(p - line_start_);
+  }
+  [[nodiscard]] bool blank_or_end(const char* p) const {
+    return p == end_ || chars::is(*p, chars::blank | chars::line_break);
+  }
+  [[nodiscard]] bool separated(const char* p, bool flow) const {
+    return p == end_ || chars::is(*p, flow ? chars::blank | chars::line_break |
+                                                 chars::flow_indicator
+                                           : chars::blank | chars::line_break);
+  }
   [[nodiscard]] std::int32_t block_indent() const;
   [[nodiscard]] bool colon_follows(bool flow, bool json_like);
-  [[nodiscard]] bool flow_key_follows(const char* p) const;
+  [[nodiscard]] bool flow_key_follows(const char* p);
 
   // reader_document.cpp: the stream, its documents and directives.
   EventKind before_document();
@@ -199,8 +220,8 @@ class Parser {
   [[nodiscard]] const char* simple_key_end(const char* key) const;
   void set_simple_key(const char* key, const char* key_end,
                       std::int32_t column);
-  [[nodiscard]] bool fast_key(Frame& frame);
-  [[nodiscard]] bool fast_value(Frame& frame);
+  EventKind fast_key(Frame& frame);
+  [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
   EventKind fast_nested_key(Frame& frame);
 
   // reader_block_scalar.cpp: literal and folded scalars.
@@ -227,11 +248,18 @@ class Parser {
   bool yaml_directive_seen_ = false;  //
   std::vector<Frame> stack_;
   std::vector<TagDirective> tag_directives_;
+  std::unordered_set<std::string_view> tag_handles_;
   AnchorNames anchors_;
+  KeyScout scout_;
   std::string scratch_;
 
-  EventKind pending_ = EventKind::failed;  // failed: none
+  // An event found with the one before it; failed: none. A pending scalar
+  // is in scalar_, or in pending_scalar_ when it is a value read with its
+  // key.
+  EventKind pending_ = EventKind::failed;
   CollectionStart pending_collection_;
+  Scalar pending_scalar_;
+  bool pending_in_second_slot_ = false;
 
   DocumentStart doc_start_;
   DocumentEnd doc_end_;

@@ -6,37 +6,12 @@
 namespace qelt::yaml {
 namespace {
 
-// Implicit keys are at most this many characters long, which also bounds
-// the look-ahead for a flow collection that might be one.
-constexpr std::size_t max_implicit_key = 1024;
-
 const char* after_break(const char* p, const char* end) {
   if (*p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
   return p + 1;
 }
 
-const char* skip_quoted_on_line(const char* p, const char* end) {
-  const char quote = *p++;
-  while (p < end && !chars::is_break(*p)) {
-    if (*p == quote) {
-      if (quote == '\'' && p + 1 < end && p[1] == '\'') {
-        p += 2;
-        continue;
-      }
-      return p + 1;
-    }
-    if (quote == '"' && *p == '\\' && p + 1 < end) ++p;
-    ++p;
-  }
-  return nullptr;
-}
-
 }  // namespace
-
-void Parser::new_line(const char* after) {
-  ++line_;
-  line_start_ = after;
-}
 
 void Parser::skip_blanks() {
   while (p_ < end_ && chars::is_blank(*p_)) {
@@ -126,19 +101,6 @@ std::int32_t Parser::line_indent() const {
   return static_cast<std::int32_t>(chars::count_spaces(line_start_, end_));
 }
 
-std::int32_t Parser::column_of(const char* p) const {
-  return static_cast<std::int32_t>(p - line_start_);
-}
-
-bool Parser::blank_or_end(const char* p) const {
-  return p == end_ || chars::is(*p, chars::blank | chars::line_break);
-}
-
-bool Parser::separated(const char* p, bool flow) const {
-  if (blank_or_end(p)) return true;
-  return flow && chars::is(*p, chars::flow_indicator);
-}
-
 std::int32_t Parser::block_indent() const {
   for (auto frame = stack_.rbegin(); frame != stack_.rend(); ++frame) {
     if (frame->kind == FrameKind::block_sequence ||
@@ -160,60 +122,9 @@ bool Parser::colon_follows(bool flow, bool json_like) {
   return true;
 }
 
-// Whether the flow collection opening at p closes on the same line and is
-// followed by ':', which makes it an implicit key. Skims without parsing:
-// it only needs brackets and quotes, and stops after an implicit key's
-// greatest length.
-bool Parser::flow_key_follows(const char* p) const {
-  std::size_t depth = 0;
-  bool in_plain = false;  // quotes inside a plain scalar are text
-  const char* limit =
-      end_ - p > static_cast<std::ptrdiff_t>(max_implicit_key * 4)
-          ? p + max_implicit_key * 4
-          : end_;
-  std::size_t characters = 0;
-  while (p < limit && characters <= max_implicit_key) {
-    const char c = *p;
-    if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++characters;
-    if (chars::is_break(c)) return false;
-    if (c == '[' || c == '{') {
-      ++depth;
-      in_plain = false;
-    } else if (c == ']' || c == '}') {
-      in_plain = false;
-      if (depth == 0 || --depth == 0) {
-        ++p;
-        while (p < end_ && chars::is_blank(*p)) ++p;
-        return p < end_ && *p == ':';
-      }
-    } else if (c == ',') {
-      in_plain = false;
-    } else if (chars::is_blank(c)) {
-      if (p + 1 < end_ && p[1] == '#') return false;
-    } else if ((c == '\'' || c == '"') && !in_plain) {
-      p = skip_quoted_on_line(p, end_);
-      if (p == nullptr) return false;
-      continue;
-    } else if ((c == '&' || c == '!' || c == '*') && !in_plain) {
-      // Properties and aliases end at a blank or a flow indicator; a
-      // verbatim tag may hold brackets.
-      if (c == '!' && p + 1 < end_ && p[1] == '<') {
-        while (p < limit && *p != '>' && !chars::is_break(*p)) ++p;
-        if (p < limit && *p == '>') ++p;
-      } else {
-        while (p < limit && !separated(p, true)) ++p;
-      }
-      continue;
-    } else if (c == ':' && separated(p + 1, true)) {
-      in_plain = false;
-    } else if (c == '?' && separated(p + 1, true) && !in_plain) {
-      // an explicit key's indicator
-    } else {
-      in_plain = true;
-    }
-    ++p;
-  }
-  return false;
+// Whether the flow collection opening at p is an implicit key.
+bool Parser::flow_key_follows(const char* p) {
+  return scout_.is_key(p, line_start_);
 }
 
 }  // namespace qelt::yaml

@@ -250,6 +250,16 @@ TEST(read_stream, flow_collections) {
       {"k: [a\n  b,\n  # c\n  d\n  ]\n",
        "+STR\n+DOC\n+MAP\n=VAL :k\n+SEQ []\n=VAL :a b\n=VAL :d\n-SEQ\n-MAP\n"
        "-DOC\n-STR\n"},
+      // Flow collections as implicit keys, nested and beside quotes that
+      // hold brackets.
+      {"[[a]: b, [[c], d]: e, {f: g}: h]",
+       "+STR\n+DOC\n+SEQ []\n+MAP {}\n+SEQ []\n=VAL :a\n-SEQ\n=VAL :b\n-MAP\n"
+       "+MAP {}\n+SEQ []\n+SEQ []\n=VAL :c\n-SEQ\n=VAL :d\n-SEQ\n=VAL :e\n"
+       "-MAP\n+MAP {}\n+MAP {}\n=VAL :f\n=VAL :g\n-MAP\n=VAL :h\n-MAP\n-SEQ\n"
+       "-DOC\n-STR\n"},
+      {"- ['a]', \"b]\", c 'd]: e\n",
+       "+STR\n+DOC\n+SEQ\n+MAP\n+SEQ []\n=VAL 'a]\n=VAL \"b]\n=VAL :c 'd\n"
+       "-SEQ\n=VAL :e\n-MAP\n-SEQ\n-DOC\n-STR\n"},
       {"{a: [1, {b: 2}]}: x",
        "+STR\n+DOC\n+MAP\n+MAP {}\n=VAL :a\n+SEQ []\n=VAL :1\n+MAP {}\n"
        "=VAL :b\n=VAL :2\n-MAP\n-SEQ\n-MAP\n=VAL :x\n-MAP\n-DOC\n-STR\n"},
@@ -273,6 +283,11 @@ TEST(read_stream, refuses_malformed_flow_collections) {
       "[a]]",          // text after the root
   };
   for (const std::string_view yaml : cases) expect_failure(yaml);
+  // An implicit key is at most 1024 characters long.
+  expect_failure("[" + std::string(1100, 'a') + "]: b\n");
+  expect_events({"[" + std::string(1000, 'a') + "]: b\n",
+                 "+STR\n+DOC\n+MAP\n+SEQ []\n=VAL :" + std::string(1000, 'a') +
+                     "\n-SEQ\n=VAL :b\n-MAP\n-DOC\n-STR\n"});
 }
 
 TEST(read_stream, plain_and_quoted_scalars) {
