@@ -1,10 +1,12 @@
 // The attempt limit and the gathering of standard input into one input
-// text. Called by the run sequence; starts the line pump.
+// text. Called by the run sequence; starts the line pump and owns what it
+// gathered.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "base/input_buffer.h"
 
 namespace qelt::app {
 
@@ -13,12 +15,15 @@ namespace qelt::app {
 [[nodiscard]] std::uint32_t read_attempt_limit();
 
 struct GatheredInput {
-  std::string text;  // placeholder until the gathering lands
+  base::InputBuffer text;  // the whole input, in one piece
   bool data_arrived = false;
 
-  [[nodiscard]] std::string_view view() const { return text; }
+  [[nodiscard]] std::string_view view() const { return text.view(); }
 };
 
+/// Waits for the first line through at most attempt_limit polls, 1 ms apart
+/// after a 50 ms wait; once one arrived, gathers every line to the end of
+/// input. A failed read or a line that is not UTF-8 is a composed stop.
 [[nodiscard]] GatheredInput gather_input(std::uint32_t attempt_limit);
 
 }  // namespace qelt::app

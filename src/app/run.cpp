@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "base/utf8.h"
 #include "screens/failure.h"
 #include "screens/help.h"
+#include "yaml/loader.h"
+#include "yaml/match.h"
 
 namespace qelt::app {
 namespace {
@@ -40,8 +44,8 @@ void run(std::span<char* const> arguments) {
   if (args.size() != 2 && args.size() != 3) {
     base::stop_fixed("invalid parameter. Type qelt for help");
   }
-  [[maybe_unused]] const std::string_view search_value = args[1];
-  [[maybe_unused]] const std::string_view node_path =
+  const std::string_view search_value = args[1];
+  const std::string_view node_path =
       args.size() == 3 ? args[2] : default_node_path;
 
   const std::uint32_t attempt_limit = read_attempt_limit();
@@ -49,7 +53,23 @@ void run(std::span<char* const> arguments) {
   if (!gathered.data_arrived) {
     base::stop_fixed("you must send data using pipe. Type qelt for help");
   }
-  // Loading, matching and printing follow here.
+
+  // Loading and matching go together: a document that does not match is
+  // dropped as soon as it has been tested, so only the matches stay in
+  // memory, and a fault anywhere in the stream still prints nothing.
+  const yaml::LoadResult matched =
+      yaml::load_matches(gathered.view(), node_path, search_value);
+  if (!matched.ok()) {
+    const yaml::LoadFailure& failure = matched.failure();
+    base::stop_composed(
+        "malformed input at line " + std::to_string(failure.line) +
+        ", column " + std::to_string(failure.column) + ": " + failure.message);
+  }
+  if (matched.documents().empty()) {
+    base::stop_fixed("no match found for specified pattern");
+  }
+  [[maybe_unused]] const std::span<const yaml::Node* const> matched_roots =
+      matched.documents().roots();
 }
 
 }  // namespace qelt::app

@@ -196,6 +196,52 @@ bool operator==(const Node& a, const Node& b) {
   return true;
 }
 
+std::optional<Node> copy_tree(Arena& arena, const Node& original,
+                              std::uint64_t& allowance) {
+  if (allowance == 0) return std::nullopt;
+  --allowance;
+  Node root = original;
+  // Each node popped here is already a copy whose array still points at
+  // the original's; it gets an array of its own, and its collection
+  // children wait their turn, so depth costs heap, not stack.
+  std::vector<Node*> pending;
+  if (is_collection(root)) pending.push_back(&root);
+  while (!pending.empty()) {
+    Node& node = *pending.back();
+    pending.pop_back();
+    const std::size_t count = node.size_;
+    if (node.kind_ == NodeKind::sequence) {
+      if (count > allowance) return std::nullopt;
+      allowance -= count;
+      Node* copy = arena.allocate_array<Node>(count);
+      std::uninitialized_copy_n(static_cast<const Node*>(node.data_), count,
+                                copy);
+      node.data_ = copy;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (is_collection(copy[i])) pending.push_back(&copy[i]);
+      }
+      continue;
+    }
+    if (count > allowance / 2) return std::nullopt;
+    allowance -= count * 2;
+    // The index holds positions and key hashes only, so it is copied as is.
+    const std::size_t words =
+        count * (sizeof(MappingEntry) / sizeof(std::uint64_t)) +
+        index_capacity(count);
+    auto* block = arena.allocate_array<std::uint64_t>(words);
+    if (words > 0) {
+      std::memcpy(block, node.data_, words * sizeof(std::uint64_t));
+    }
+    auto* copy = reinterpret_cast<MappingEntry*>(block);
+    node.data_ = copy;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (is_collection(copy[i].key)) pending.push_back(&copy[i].key);
+      if (is_collection(copy[i].value)) pending.push_back(&copy[i].value);
+    }
+  }
+  return root;
+}
+
 const Node& bad_value() {
   return shared_bad_value;
 }

@@ -85,6 +85,11 @@ class Node {
   /// value, sequences and mappings element by element in order.
   friend bool operator==(const Node& a, const Node& b);
 
+  /// A deep copy of original whose arrays are fresh in arena, making at
+  /// most allowance nodes (lowered by those made); nullopt beyond it.
+  friend std::optional<Node> copy_tree(Arena& arena, const Node& original,
+                                       std::uint64_t& allowance);
+
  private:
   constexpr Node(NodeKind kind, const void* data, std::size_t size)
       : kind_(kind), data_(data), size_(size) {}
@@ -100,6 +105,9 @@ struct MappingEntry {
   Node key;
   Node value;
 };
+
+[[nodiscard]] std::optional<Node> copy_tree(Arena& arena, const Node& original,
+                                            std::uint64_t& allowance);
 
 /// The one bad value, which every failed lookup answers with.
 [[nodiscard]] const Node& bad_value();

@@ -1,9 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/gather.h"
 #include "base/fatal_stop.h"
@@ -73,6 +81,193 @@ TEST(read_attempt_limit, rejected_values_are_composed_stops) {
       EXPECT_EQ(stop.kind(), StopKind::composed);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using qelt::app::gather_input;
+using qelt::app::GatheredInput;
+
+struct Chunk {
+  int delay_ms = 0;  // waited before the bytes are written
+  std::string bytes;
+};
+
+// Points descriptor 0 at a fresh pipe for one scope; a thread writes the
+// chunks into it and closes it. The descriptor 0 of before comes back after.
+class PipedStdin {
+ public:
+  explicit PipedStdin(std::vector<Chunk> chunks) {
+    // The pump may be gone before all is written; a write must not kill us.
+    ::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    saved_ = ::dup(STDIN_FILENO);
+    ::dup2(fds[0], STDIN_FILENO);
+    ::close(fds[0]);
+    writer_ = std::thread([fd = fds[1], chunks = std::move(chunks)] {
+      for (const Chunk& chunk : chunks) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(chunk.delay_ms));
+        std::string_view left = chunk.bytes;
+        while (!left.empty()) {
+          const ssize_t n = ::write(fd, left.data(), left.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) break;
+          left.remove_prefix(static_cast<std::size_t>(n));
+        }
+      }
+      ::close(fd);
+    });
+  }
+  ~PipedStdin() {
+    // Our descriptor 0 goes first: a writer still blocked on a pump that
+    // stopped reading then fails instead of hanging the test.
+    restore_stdin(saved_);
+    writer_.join();
+  }
+  PipedStdin(const PipedStdin&) = delete;
+  PipedStdin& operator=(const PipedStdin&) = delete;
+
+  static void restore_stdin(int saved) {
+    if (saved >= 0) {
+      ::dup2(saved, STDIN_FILENO);
+      ::close(saved);
+    } else {
+      ::close(STDIN_FILENO);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+  std::thread writer_;
+};
+
+GatheredInput gather_from(std::vector<Chunk> chunks,
+                          std::uint32_t attempt_limit) {
+  const PipedStdin input(std::move(chunks));
+  return gather_input(attempt_limit);
+}
+
+std::string numbered_lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "line-" + std::to_string(i) + ": x\n";
+  return text;
+}
+
+TEST(gather_input, stream_gathered_whole_and_byte_exact) {
+  struct Case {
+    const char* name;
+    std::vector<Chunk> chunks;
+    std::string expected;
+    // Small where the first line comes at once: the limit must bound only
+    // the wait for it.
+    std::uint32_t attempt_limit = 20;
+  };
+  const std::string many = numbered_lines(5000);
+  const std::string big(3 << 20, 'y');  // one 3 MiB line: several reads
+  const Case cases[] = {
+      {"more lines than the attempt limit", {{0, many}}, many},
+      {"last line without a terminator", {{0, "a: 1\nb: 2"}}, "a: 1\nb: 2"},
+      {"one line, no terminator", {{0, "x"}}, "x"},
+      {"blank lines and carriage returns are data",
+       {{0, "\n\na: 1\r\n\n---\n\n"}},
+       "\n\na: 1\r\n\n---\n\n"},
+      {"a line cut across writes",
+       {{0, "key: va"}, {20, "lue\nnext"}, {20, ": 2\n"}},
+       "key: value\nnext: 2\n"},
+      {"a code point cut across writes",
+       {{0, "name: caf\xc3"}, {20, "\xa9\n\xf0\x9f"}, {20, "\x98\x80\n"}},
+       "name: caf\xc3\xa9\n\xf0\x9f\x98\x80\n"},
+      {"a producer that pauses mid-stream",
+       {{0, "a: 1\n"}, {300, "b: 2\n"}, {10, "c: 3\n"}},
+       "a: 1\nb: 2\nc: 3\n"},
+      {"one long line", {{0, big}, {0, "\nz\n"}}, big + "\nz\n", 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GatheredInput gathered = gather_from(c.chunks, c.attempt_limit);
+    EXPECT_TRUE(gathered.data_arrived);
+    EXPECT_TRUE(gathered.view() == c.expected);
+  }
+}
+
+TEST(gather_input, input_text_is_followed_by_zero_padding) {
+  const GatheredInput gathered = gather_from({{0, "a: 1\n"}}, 1500);
+  ASSERT_EQ(gathered.view(), "a: 1\n");
+  const char* after = gathered.view().data() + gathered.view().size();
+  for (std::size_t i = 0; i < qelt::base::InputBuffer::padding; ++i) {
+    ASSERT_EQ(after[i], '\0');
+  }
+}
+
+TEST(gather_input, bad_input_is_a_composed_stop) {
+  struct Case {
+    const char* name;
+    std::vector<Chunk> chunks;
+  };
+  const Case cases[] = {
+      {"invalid UTF-8 on line 3", {{0, "a: 1\nb: 2\nc: \xff\nd: 4\n"}}},
+      {"invalid UTF-8 on line 3, later write",
+       {{0, "a: 1\nb: 2\n"}, {30, "c: \xc0\xaf\n"}}},
+      {"a code point cut by the end of a line", {{0, "a: \xe2\x82\nb\n"}}},
+      {"a code point cut by the end of input", {{0, "a: 1\nb: \xe2\x82"}}},
+      {"a surrogate on the first line", {{0, "\xed\xa0\x80\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      static_cast<void>(gather_from(c.chunks, 20));
+      ADD_FAILURE() << "no stop raised";
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.kind(), StopKind::composed);
+    }
+  }
+}
+
+TEST(gather_input, no_data_within_the_attempts) {
+  struct Case {
+    const char* name;
+    std::vector<Chunk> chunks;
+    std::uint32_t attempt_limit;
+  };
+  const Case cases[] = {
+      {"first line after the attempts", {{400, "a: 1\n"}}, 5},
+      {"no poll at all with a limit of 0", {{0, "a: 1\n"}}, 0},
+      {"empty input", {}, 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GatheredInput gathered = gather_from(c.chunks, c.attempt_limit);
+    EXPECT_FALSE(gathered.data_arrived);
+    EXPECT_EQ(gathered.view(), "");
+  }
+}
+
+TEST(gather_input, standard_input_not_open_reads_as_empty) {
+  const int saved = ::dup(STDIN_FILENO);
+  ::close(STDIN_FILENO);
+  const GatheredInput gathered = gather_input(1500);
+  PipedStdin::restore_stdin(saved);
+  EXPECT_FALSE(gathered.data_arrived);
+}
+
+TEST(gather_input, failed_read_is_a_composed_stop) {
+  // Reading a directory fails with EISDIR.
+  const int saved = ::dup(STDIN_FILENO);
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  ::dup2(directory, STDIN_FILENO);
+  ::close(directory);
+  bool stopped = false;
+  try {
+    static_cast<void>(gather_input(1500));
+  } catch (const FatalStop& stop) {
+    stopped = stop.kind() == StopKind::composed;
+  }
+  PipedStdin::restore_stdin(saved);
+  EXPECT_TRUE(stopped);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "base/fatal_stop.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "base/fatal_stop.h"
 
 namespace {
 
@@ -36,7 +36,9 @@ TEST(fatal_stop, composed_stop_is_told_apart_from_fixed) {
 }
 
 int hook_calls = 0;
-void counting_hook(const FatalStop&) { ++hook_calls; }
+void counting_hook(const FatalStop&) {
+  ++hook_calls;
+}
 
 TEST(fatal_stop, report_runs_the_installed_hook_once) {
   hook_calls = 0;

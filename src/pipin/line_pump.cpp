@@ -1,0 +1,151 @@
+#include "pipin/line_pump.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "base/fatal_stop.h"
+#include "base/input_buffer.h"
+#include "base/utf8.h"
+
+namespace qelt::pipin {
+namespace {
+
+// Large reads keep the pump at pipe speed; a pipe gives at most what it holds.
+constexpr std::size_t read_block = std::size_t{1} << 20;
+
+// Owns one descriptor; closes it when the pump ends.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The pump reads its own duplicate, so what it reads is the standard input
+// of the moment it started, whatever later becomes of descriptor 0.
+Descriptor duplicate_standard_input() {
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  // A standard input that is not open reads as the end of input.
+  if (fd < 0 && errno != EBADF) {
+    base::stop_composed(std::string("standard input cannot be read: ") +
+                        std::strerror(errno));
+  }
+  return Descriptor(fd);
+}
+
+// Reads what is there into the buffer's room; 0 at the end of input.
+std::size_t read_some(int descriptor, base::InputBuffer& buffer) {
+  if (descriptor < 0) return 0;
+  if (!buffer.make_room(read_block)) {
+    base::stop_composed("out of memory for the input");
+  }
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer.end(), read_block);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // A non-blocking standard input: wait until it has something.
+      pollfd ready{descriptor, POLLIN, 0};
+      ::poll(&ready, 1, -1);
+      continue;
+    }
+    base::stop_composed(std::string("reading standard input failed: ") +
+                        std::strerror(errno));
+  }
+}
+
+void check_utf8(std::string_view lines) {
+  if (base::valid_utf8_prefix(lines) != lines.size()) {
+    base::stop_composed("a line of standard input is not valid UTF-8");
+  }
+}
+
+void hand_over(LineSender& sender, PumpMessage message) {
+  if (!sender.send(std::move(message))) {
+    base::stop_composed("the receiver of input lines is gone");
+  }
+}
+
+// The message of the exception being handled.
+std::string current_message() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+void run_pump(Descriptor input, LineSender sender) noexcept {
+  try {
+    pump_lines(input.get(), sender);
+  } catch (...) {
+    // A stop here ends this thread only; the main thread learns of it from
+    // the channel. After a refused hand-over this send is refused too.
+    base::report_current_exception();
+    try {
+      static_cast<void>(sender.send(ReadFailure{current_message()}));
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace
+
+void pump_lines(int descriptor, LineSender& sender) {
+  base::InputBuffer buffer;
+  std::size_t checked = 0;  // bytes of whole lines checked and handed over
+  for (;;) {
+    const std::size_t got = read_some(descriptor, buffer);
+    if (got == 0) break;
+    const char* fresh = buffer.end();
+    buffer.commit(got);
+    // A code point never holds "\n", so checking up to the last "\n" checks
+    // whole lines; the cut line after it waits for the next read.
+    const void* last = ::memrchr(fresh, '\n', got);
+    if (last == nullptr) continue;
+    const auto lines_end = static_cast<std::size_t>(
+                               static_cast<const char*>(last) - buffer.data()) +
+                           1;
+    check_utf8(buffer.view().substr(checked, lines_end - checked));
+    hand_over(sender, LinePiece{checked, lines_end - checked});
+    checked = lines_end;
+  }
+  // The last line may lack its "\n".
+  if (buffer.size() > checked) {
+    check_utf8(buffer.view().substr(checked));
+    hand_over(sender, LinePiece{checked, buffer.size() - checked});
+  }
+  // The pump stops at the end of input: nothing more is ever sent.
+  hand_over(sender, InputEnd{std::move(buffer)});
+}
+
+LineReceiver start_line_pump() {
+  auto [sender, receiver] = open_line_channel();
+  Descriptor input = duplicate_standard_input();
+  try {
+    // Detached, never joined: a pump blocked on a silent terminal must not
+    // keep the program from ending.
+    std::thread(run_pump, std::move(input), std::move(sender)).detach();
+  } catch (const std::exception&) {
+    base::stop_composed("the line pump thread cannot be started");
+  }
+  return std::move(receiver);
+}
+
+}  // namespace qelt::pipin

@@ -1,0 +1,103 @@
+// The loader's reader handler: builds each document's tree from the
+// reader's events, then keeps it in a DocumentList or gives its memory
+// back. Used by load_documents, and by tests that feed events directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "yaml/arena.h"
+#include "yaml/events.h"
+#include "yaml/loader.h"
+#include "yaml/loader_mapping_index.h"
+#include "yaml/node.h"
+
+namespace qelt::yaml {
+namespace loader_detail {
+
+// One anchor name's latest occurrence in the current document. A
+// collection's slot stays incomplete until the collection ends, so an alias
+// inside it can tell that it names an unfinished node.
+struct AnchorSlot {
+  std::uint64_t occurrence = 0;
+  bool complete = false;
+  Node node;
+};
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
+using AnchorTable =
+    std::unordered_map<std::string, AnchorSlot, NameHash, std::equal_to<>>;
+
+// An open collection: its children so far sit on the builder's shared
+// stacks from position first on.
+struct Frame {
+  bool mapping = false;
+  bool has_key = false;  // a mapping's key slot is full
+  std::size_t first = 0;
+  Node key;
+  AnchorSlot* anchor = nullptr;  // stable: the table's nodes never move
+  std::uint64_t occurrence = 0;
+  std::unique_ptr<OpenMappingIndex> index;  // large mappings only
+};
+
+}  // namespace loader_detail
+
+class DocumentBuilder {
+ public:
+  /// Adds the documents to documents; keep, when not null, chooses which.
+  DocumentBuilder(DocumentList& documents, const DocumentFilter* keep)
+      : documents_(documents), keep_(keep) {}
+
+  bool on_stream_start() { return true; }
+  bool on_stream_end() { return true; }
+  bool on_document_start(const DocumentStart& start);
+  bool on_document_end(const DocumentEnd& end);
+  bool on_scalar(const Scalar& scalar);
+  bool on_alias(const Alias& alias);
+  bool on_sequence_start(const CollectionStart& start);
+  bool on_sequence_end();
+  bool on_mapping_start(const CollectionStart& start);
+  bool on_mapping_end();
+
+  [[nodiscard]] std::string_view stop_reason() const { return stop_reason_; }
+
+ private:
+  [[nodiscard]] Arena& arena() { return documents_.arena_; }
+  [[nodiscard]] std::string_view keep_text(const Scalar& scalar);
+  [[nodiscard]] Node type_scalar(const Scalar& scalar);
+  [[nodiscard]] Node type_tagged(const Scalar& scalar);
+  void open(bool mapping, const CollectionStart& start);
+  [[nodiscard]] loader_detail::Frame close();
+  void remember(std::string_view anchor, const Node& node);
+  void place(const Node& node);
+  void insert_entry(loader_detail::Frame& frame, const Node& key,
+                    const Node& value);
+
+  DocumentList& documents_;
+  const DocumentFilter* keep_;  // null: keep every document
+  Arena::Mark document_mark_;
+  std::vector<loader_detail::Frame> frames_;
+  std::vector<Node> elements_;         // children of open sequences
+  std::vector<MappingEntry> entries_;  // entries of open mappings
+  Node root_;
+  bool has_root_ = false;
+  loader_detail::AnchorTable anchors_;
+  std::uint64_t occurrences_ = 0;
+  std::uint64_t nodes_read_ = 0;    // in the whole stream
+  std::uint64_t nodes_copied_ = 0;  // by aliases, in the whole stream
+  std::string stop_reason_;
+};
+
+}  // namespace qelt::yaml
