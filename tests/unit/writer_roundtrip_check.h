@@ -97,7 +97,7 @@ inline yaml::Node expected_reload(yaml::Arena& arena,
 
   const auto visit = [&](const Node& node) {
     if (node.kind() == NodeKind::sequence || node.kind() == NodeKind::mapping) {
-      stack.push_back(Frame{&node});
+      stack.push_back(Frame{&node, 0, {}, {}, std::nullopt});
     } else {
       deliver(mend_scalar(node));
     }

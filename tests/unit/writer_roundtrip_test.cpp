@@ -36,9 +36,12 @@ TEST(writer_roundtrip, mended_kinds_come_back_as_the_loader_reads_them) {
   EXPECT_EQ(round_trip_fault(root), std::nullopt);
 }
 
+// Beside the source tree, or beside the folder of worktrees holding it.
 std::filesystem::path suite_directory() {
-  return std::filesystem::path(QELT_SOURCE_DIR) / ".." / "shared" /
-         "yaml-test-suite";
+  const std::filesystem::path source(QELT_SOURCE_DIR);
+  const auto beside = source / ".." / "shared" / "yaml-test-suite";
+  const auto above = source / ".." / ".." / "shared" / "yaml-test-suite";
+  return std::filesystem::is_directory(beside) ? beside : above;
 }
 
 std::string read_file(const std::filesystem::path& path) {
