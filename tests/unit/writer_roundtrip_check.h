@@ -125,8 +125,7 @@ inline std::string write_text(const yaml::Node& document) {
 }
 
 /// Nothing when original survives the round trip, else what went wrong.
-inline std::optional<std::string> round_trip_fault(
-    const yaml::Node& original) {
+inline std::optional<std::string> round_trip_fault(const yaml::Node& original) {
   const std::string text = write_text(original);
   if (text.empty()) return "the write failed";
   const yaml::LoadResult reloaded = yaml::load_documents(text);
@@ -137,8 +136,7 @@ inline std::optional<std::string> round_trip_fault(
   }
   if (reloaded.documents().size() != 1) {
     return "the written text loads as " +
-           std::to_string(reloaded.documents().size()) + " documents:\n" +
-           text;
+           std::to_string(reloaded.documents().size()) + " documents:\n" + text;
   }
   yaml::Arena arena;
   if (!(reloaded.documents()[0] == expected_reload(arena, original))) {

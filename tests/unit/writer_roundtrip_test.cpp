@@ -28,11 +28,12 @@ TEST(writer_roundtrip, mended_kinds_come_back_as_the_loader_reads_them) {
   TreeBuilder tree;
   // The bad value and the real 1 come back as a null and the integer 1;
   // as keys they then merge with the null and integer keys beside them.
-  const Node root = tree.map({{qelt::testing::bad(), tree.seq({})},
-                              {qelt::testing::real("1"), qelt::testing::bad()},
-                              {qelt::testing::null(), tree.map({})},
-                              {qelt::testing::integer(1), tree.seq({})},
-                              {qelt::testing::real("+5"), qelt::testing::real("1.0")}});
+  const Node root =
+      tree.map({{qelt::testing::bad(), tree.seq({})},
+                {qelt::testing::real("1"), qelt::testing::bad()},
+                {qelt::testing::null(), tree.map({})},
+                {qelt::testing::integer(1), tree.seq({})},
+                {qelt::testing::real("+5"), qelt::testing::real("1.0")}});
   EXPECT_EQ(round_trip_fault(root), std::nullopt);
 }
 
@@ -102,29 +103,92 @@ class Random {
 
 // Texts near every quoting rule, whole.
 constexpr std::string_view tricky_texts[] = {
-    "",      " ",     "-",     "---",   "...",   "- x",   "? x",   ": x",
-    "a: b",  "a:b",   "a #b",  "#x",    "x#",    "~",     "null",  "Null",
-    "true",  "yes",   "No",    "0x1F",  "0x",    "0o17",  "0o-5",  "++5",
-    "+-5",   "+.inf", "-.inf", ".inf",  ".NaN",  "+.nan", "1e3",   "1.",
-    ".5",    "1_000", "+",     "inf",   "-inf",  "Inf",   "NaN",   "nan",
-    "007",   "-0",    "<<",    "=",     "%YAML", "!x",    "&a",    "*a",
-    "@x",    "`x",    "|",     ">",     "[]",    "{}",    "a,b",   "'",
-    "\"",    "\\",    "a  b",  "é",     "x\ty",  "\r\n",  "\u2028"};
+    "",     " ",     "-",     "---",  "...",   "- x",   "? x",   ": x",
+    "a: b", "a:b",   "a #b",  "#x",   "x#",    "~",     "null",  "Null",
+    "true", "yes",   "No",    "0x1F", "0x",    "0o17",  "0o-5",  "++5",
+    "+-5",  "+.inf", "-.inf", ".inf", ".NaN",  "+.nan", "1e3",   "1.",
+    ".5",   "1_000", "+",     "inf",  "-inf",  "Inf",   "NaN",   "nan",
+    "007",  "-0",    "<<",    "=",    "%YAML", "!x",    "&a",    "*a",
+    "@x",   "`x",    "|",     ">",    "[]",    "{}",    "a,b",   "'",
+    "\"",   "\\",    "a  b",  "é",    "x\ty",  "\r\n",  "\u2028"};
 
 // One character of a byte class, as UTF-8.
-constexpr std::string_view text_pieces[] = {
-    "a", "Z", "7", "0", " ", ".", "+", "-", "_", "~", "e", "x",
-    "!", "%", "&", "*", "<", "=", ">", "?", "@", "|", "\"", "#",
-    "'", ",", ":", "[", "\\", "]", "`", "{", "}", "\t", "\n", "\r",
-    std::string_view("\0", 1), "\x01", "\x07", "\x08", "\x0b", "\x0c",
-    "\x1b", "\x1f", "\x7f", "é", "\u0080", "\u0085", "\u009f", "\u00a0",
-    "\u2028", "\u2029", "\ufeff", "\ufffd", "\ufffe", "\uffff",
-    "\xf0\x9f\x99\x82"};
+constexpr std::string_view text_pieces[] = {"a",
+                                            "Z",
+                                            "7",
+                                            "0",
+                                            " ",
+                                            ".",
+                                            "+",
+                                            "-",
+                                            "_",
+                                            "~",
+                                            "e",
+                                            "x",
+                                            "!",
+                                            "%",
+                                            "&",
+                                            "*",
+                                            "<",
+                                            "=",
+                                            ">",
+                                            "?",
+                                            "@",
+                                            "|",
+                                            "\"",
+                                            "#",
+                                            "'",
+                                            ",",
+                                            ":",
+                                            "[",
+                                            "\\",
+                                            "]",
+                                            "`",
+                                            "{",
+                                            "}",
+                                            "\t",
+                                            "\n",
+                                            "\r",
+                                            std::string_view("\0", 1),
+                                            "\x01",
+                                            "\x07",
+                                            "\x08",
+                                            "\x0b",
+                                            "\x0c",
+                                            "\x1b",
+                                            "\x1f",
+                                            "\x7f",
+                                            "é",
+                                            "\u0080",
+                                            "\u0085",
+                                            "\u009f",
+                                            "\u00a0",
+                                            "\u2028",
+                                            "\u2029",
+                                            "\ufeff",
+                                            "\ufffd",
+                                            "\ufffe",
+                                            "\uffff",
+                                            "\xf0\x9f\x99\x82"};
 
-constexpr std::string_view real_texts[] = {
-    "1.0",  ".5",  "5.",   "1e3",  "1E+05", "-2.5e-3", "inf", "-inf",
-    "+NaN", "NaN", ".inf", "-.INF", ".nan", "1",      "+5",  "-0",
-    "99999999999999999999", "0.000000000000000000000000000001"};
+constexpr std::string_view real_texts[] = {"1.0",
+                                           ".5",
+                                           "5.",
+                                           "1e3",
+                                           "1E+05",
+                                           "-2.5e-3",
+                                           "inf",
+                                           "-inf",
+                                           "+NaN",
+                                           "NaN",
+                                           ".inf",
+                                           "-.INF",
+                                           ".nan",
+                                           "1",
+                                           "+5",
+                                           "-0",
+                                           "99999999999999999999",
+                                           "0.000000000000000000000000000001"};
 
 class TreeMaker {
  public:
@@ -134,32 +198,41 @@ class TreeMaker {
     const std::size_t choice = random_.below(depth > 0 ? 12 : 8);
     switch (choice) {
       case 0:
-      case 1: return text();
-      case 2: return integer();
+      case 1:
+        return text();
+      case 2:
+        return integer();
       case 3:
         return Node::make_real(random_.pick(real_texts));
-      case 4: return Node::make_boolean(random_.below(2) == 0);
-      case 5: return Node::make_null();
-      case 6: return Node();  // bad value
-      case 7: return Node::make_text(random_.pick(tricky_texts));
+      case 4:
+        return Node::make_boolean(random_.below(2) == 0);
+      case 5:
+        return Node::make_null();
+      case 6:
+        return Node();  // bad value
+      case 7:
+        return Node::make_text(random_.pick(tricky_texts));
       case 8:
-      case 9: return sequence(depth);
-      default: return mapping(depth);
+      case 9:
+        return sequence(depth);
+      default:
+        return mapping(depth);
     }
   }
 
  private:
   Node text() {
     std::string bytes;
-    const std::size_t length = random_.below(10) == 0 ? 1020 + random_.below(10)
-                                                      : random_.below(12);
+    const std::size_t length =
+        random_.below(10) == 0 ? 1020 + random_.below(10) : random_.below(12);
     while (bytes.size() < length) bytes += random_.pick(text_pieces);
     return tree_.text(bytes);
   }
 
   Node integer() {
     constexpr std::int64_t extremes[] = {0, -1, 1, 31, INT64_MIN, INT64_MAX};
-    if (random_.below(3) == 0) return Node::make_integer(random_.pick(extremes));
+    if (random_.below(3) == 0)
+      return Node::make_integer(random_.pick(extremes));
     return Node::make_integer(static_cast<std::int64_t>(random_.next()) >>
                               random_.below(64));
   }
