@@ -68,6 +68,9 @@ bool InputBuffer::remap(std::size_t capacity) {
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
           : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
   if (region == MAP_FAILED) return false;
+  // Huge pages: a 2 MiB page fault instead of 512 small ones, which is most
+  // of what reading a large stream costs. Advice only; refusal is fine.
+  ::madvise(region, capacity, MADV_HUGEPAGE);
   data_ = static_cast<char*>(region);
   capacity_ = capacity;
   return true;

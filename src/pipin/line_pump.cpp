@@ -47,6 +47,17 @@ Descriptor duplicate_standard_input() {
   return Descriptor(fd);
 }
 
+// A pipe of the default 64 KiB makes producer and pump take turns every
+// 64 KiB; a wider one lets each read take up to a whole block. Only ever
+// widened, and any refusal (not a pipe, over the user's limit) is fine.
+void widen_pipe(int descriptor) {
+  if (descriptor < 0) return;
+  const int size = ::fcntl(descriptor, F_GETPIPE_SZ);
+  if (size >= 0 && static_cast<std::size_t>(size) < read_block) {
+    ::fcntl(descriptor, F_SETPIPE_SZ, static_cast<int>(read_block));
+  }
+}
+
 // Reads what is there into the buffer's room; 0 at the end of input.
 std::size_t read_some(int descriptor, base::InputBuffer& buffer) {
   if (descriptor < 0) return 0;
@@ -108,6 +119,7 @@ void run_pump(Descriptor input, LineSender sender) noexcept {
 }  // namespace
 
 void pump_lines(int descriptor, LineSender& sender) {
+  widen_pipe(descriptor);
   base::InputBuffer buffer;
   std::size_t checked = 0;  // bytes of whole lines checked and handed over
   for (;;) {

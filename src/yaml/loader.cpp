@@ -30,6 +30,36 @@ bool is_core_tag(const Tag& tag) {
   return tag.form == TagForm::shorthand && tag.handle == "!!";
 }
 
+constexpr std::string_view no_anchor =
+    "an alias names no anchor earlier in its document";
+constexpr std::string_view too_many_copies =
+    "aliases expand to more nodes than this input allows";
+
+Node tagged_scalar_node(const Scalar& scalar) {
+  const std::string_view text = scalar.text;
+  if (!is_core_tag(scalar.tag)) return Node::make_text(text);
+  const std::string_view suffix = scalar.tag.suffix;
+  if (suffix == "bool") {
+    if (text == "true") return Node::make_boolean(true);
+    if (text == "false") return Node::make_boolean(false);
+    return bad_value();
+  }
+  if (suffix == "int") {
+    const std::optional<std::int64_t> value = parse_integer(text, 10);
+    return value ? Node::make_integer(*value) : bad_value();
+  }
+  if (suffix == "float") {
+    if (is_special_real(text) || is_real_number_text(text)) {
+      return Node::make_real(text);
+    }
+    return bad_value();
+  }
+  if (suffix == "null") {
+    return text == "~" || text == "null" ? Node::make_null() : bad_value();
+  }
+  return Node::make_text(text);
+}
+
 }  // namespace
 
 bool DocumentBuilder::on_document_start(const DocumentStart&) {
@@ -67,7 +97,7 @@ bool DocumentBuilder::on_alias(const Alias& alias) {
   ++nodes_read_;
   const auto found = anchors_.find(alias.anchor);
   if (found == anchors_.end()) {
-    stop_reason_ = "an alias names no anchor earlier in its document";
+    stop_reason_ = no_anchor;
     return false;
   }
   if (!found->second.complete) {
@@ -76,18 +106,53 @@ bool DocumentBuilder::on_alias(const Alias& alias) {
   }
   // Copies are bounded by what was read so far, so that a few hundred
   // bytes of aliases to aliases cannot expand into gigabytes.
-  const std::uint64_t allowance_before =
-      alias_copy_allowance + alias_copy_factor * nodes_read_ - nodes_copied_;
-  std::uint64_t allowance = allowance_before;
-  const std::optional<Node> copy =
-      copy_tree(arena(), found->second.node, allowance);
+  const std::uint64_t allowance_before = allowance();
+  std::uint64_t left = allowance_before;
+  const std::optional<Node> copy = copy_tree(arena(), found->second.node, left);
   if (!copy) {
-    stop_reason_ = "aliases expand to more nodes than this input allows";
+    stop_reason_ = too_many_copies;
     return false;
   }
-  nodes_copied_ += allowance_before - allowance;
+  nodes_copied_ += allowance_before - left;
   place(*copy);
   return true;
+}
+
+bool DocumentBuilder::skip_scalar(const Scalar& scalar) {
+  ++nodes_read_;
+  if (!scalar.anchor.empty()) remember(scalar.anchor, type_scalar(scalar));
+  return true;
+}
+
+bool DocumentBuilder::skip_alias(const Alias& alias) {
+  ++nodes_read_;
+  const auto found = anchors_.find(alias.anchor);
+  if (found == anchors_.end()) {
+    stop_reason_ = no_anchor;
+    return false;
+  }
+  AnchorSlot& slot = found->second;
+  if (!slot.complete) return true;
+  // A copy succeeds exactly when the anchored tree's node count is within
+  // the allowance, so counting stands in for copying.
+  if (slot.size == 0) slot.size = count_nodes(slot.node);
+  if (slot.size > allowance()) {
+    stop_reason_ = too_many_copies;
+    return false;
+  }
+  nodes_copied_ += slot.size;
+  return true;
+}
+
+const Node* DocumentBuilder::anchored(std::string_view name) const {
+  const auto found = anchors_.find(name);
+  if (found == anchors_.end() || !found->second.complete) return nullptr;
+  return &found->second.node;
+}
+
+void DocumentBuilder::drop_document() {
+  anchors_.clear();
+  arena().rewind(document_mark_);
 }
 
 bool DocumentBuilder::on_sequence_start(const CollectionStart& start) {
@@ -131,22 +196,14 @@ bool DocumentBuilder::on_mapping_end() {
   return true;
 }
 
-std::string_view DocumentBuilder::keep_text(const Scalar& scalar) {
-  // The reader's own views into the input live as long as the documents;
-  // texts it had to build (escapes, folding) live only for the call.
-  if (scalar.text_in_input) return scalar.text;
-  return arena().copy_text(scalar.text);
-}
-
-Node DocumentBuilder::type_scalar(const Scalar& scalar) {
-  if (scalar.style != ScalarStyle::plain) {
-    return Node::make_text(keep_text(scalar));
-  }
-  if (scalar.tag.form != TagForm::none) return type_tagged(scalar);
+Node scalar_node(const Scalar& scalar) {
+  const std::string_view text = scalar.text;
+  if (scalar.style != ScalarStyle::plain) return Node::make_text(text);
+  if (scalar.tag.form != TagForm::none) return tagged_scalar_node(scalar);
   // The reader gives an empty node as an empty plain scalar; with neither
   // anchor nor tag it is a null, otherwise it is typed like any text.
-  if (scalar.text.empty() && scalar.anchor.empty()) return Node::make_null();
-  const PlainScalarType typed = type_plain_scalar(scalar.text);
+  if (text.empty() && scalar.anchor.empty()) return Node::make_null();
+  const PlainScalarType typed = type_plain_scalar(text);
   switch (typed.kind) {
     case NodeKind::integer:
       return Node::make_integer(typed.integer);
@@ -155,35 +212,24 @@ Node DocumentBuilder::type_scalar(const Scalar& scalar) {
     case NodeKind::null:
       return Node::make_null();
     case NodeKind::real:
-      return Node::make_real(keep_text(scalar));
+      return Node::make_real(text);
     default:
-      return Node::make_text(keep_text(scalar));
+      return Node::make_text(text);
   }
 }
 
-Node DocumentBuilder::type_tagged(const Scalar& scalar) {
-  const std::string_view text = scalar.text;
-  if (!is_core_tag(scalar.tag)) return Node::make_text(keep_text(scalar));
-  const std::string_view suffix = scalar.tag.suffix;
-  if (suffix == "bool") {
-    if (text == "true") return Node::make_boolean(true);
-    if (text == "false") return Node::make_boolean(false);
-    return bad_value();
+Node DocumentBuilder::type_scalar(const Scalar& scalar) {
+  const Node node = scalar_node(scalar);
+  // The reader's own views into the input live as long as the documents;
+  // texts it had to build (escapes, folding) live only for the call.
+  if (scalar.text_in_input) return node;
+  if (node.kind() == NodeKind::text) {
+    return Node::make_text(arena().copy_text(scalar.text));
   }
-  if (suffix == "int") {
-    const std::optional<std::int64_t> value = parse_integer(text, 10);
-    return value ? Node::make_integer(*value) : bad_value();
+  if (node.kind() == NodeKind::real) {
+    return Node::make_real(arena().copy_text(scalar.text));
   }
-  if (suffix == "float") {
-    if (is_special_real(text) || is_real_number_text(text)) {
-      return Node::make_real(keep_text(scalar));
-    }
-    return bad_value();
-  }
-  if (suffix == "null") {
-    return text == "~" || text == "null" ? Node::make_null() : bad_value();
-  }
-  return Node::make_text(keep_text(scalar));
+  return node;
 }
 
 void DocumentBuilder::open(bool mapping, const CollectionStart& start) {
@@ -193,8 +239,7 @@ void DocumentBuilder::open(bool mapping, const CollectionStart& start) {
   frame.first = mapping ? entries_.size() : elements_.size();
   if (!start.anchor.empty()) {
     AnchorSlot& slot = anchors_[std::string(start.anchor)];
-    slot.occurrence = ++occurrences_;
-    slot.complete = false;
+    slot = AnchorSlot{++occurrences_, false, Node(), 0};
     frame.anchor = &slot;
     frame.occurrence = slot.occurrence;
   }
@@ -207,10 +252,7 @@ loader_detail::Frame DocumentBuilder::close() {
 }
 
 void DocumentBuilder::remember(std::string_view anchor, const Node& node) {
-  AnchorSlot& slot = anchors_[std::string(anchor)];
-  slot.occurrence = ++occurrences_;
-  slot.complete = true;
-  slot.node = node;
+  anchors_[std::string(anchor)] = AnchorSlot{++occurrences_, true, node, 0};
 }
 
 void DocumentBuilder::place(const Node& node) {
@@ -249,8 +291,14 @@ void DocumentBuilder::insert_entry(loader_detail::Frame& frame, const Node& key,
   }
   const auto first =
       entries_.begin() + static_cast<std::ptrdiff_t>(frame.first);
+  // Nearly every key is a text: compare those bytes without the general
+  // walk.
+  const bool text_key = key.kind() == NodeKind::text;
   for (auto it = first; it != entries_.end(); ++it) {
-    if (it->key == key) {
+    const bool same = text_key ? it->key.kind() == NodeKind::text &&
+                                     it->key.text() == key.text()
+                               : it->key == key;
+    if (same) {
       std::rotate(it, it + 1, entries_.end());
       entries_.back().value = value;
       return;
@@ -264,27 +312,14 @@ void DocumentBuilder::insert_entry(loader_detail::Frame& frame, const Node& key,
   }
 }
 
-namespace {
-
-LoadResult load(std::string_view input, const DocumentFilter* keep) {
+LoadResult load_documents(std::string_view input) {
   DocumentList documents;
-  DocumentBuilder builder(documents, keep);
+  DocumentBuilder builder(documents, nullptr);
   if (const std::optional<ReadFailure> failure = read_stream(input, builder)) {
     return LoadResult(
         LoadFailure{failure->line, failure->column, failure->message});
   }
   return LoadResult(std::move(documents));
-}
-
-}  // namespace
-
-LoadResult load_documents(std::string_view input) {
-  return load(input, nullptr);
-}
-
-LoadResult load_documents_if(std::string_view input,
-                             const DocumentFilter& keep) {
-  return load(input, &keep);
 }
 
 }  // namespace qelt::yaml

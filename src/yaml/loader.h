@@ -35,6 +35,7 @@ class DocumentList {
 
  private:
   friend class DocumentBuilder;
+  friend class MatchingLoader;
 
   Arena arena_;
   std::vector<const Node*> roots_;
@@ -71,10 +72,5 @@ class [[nodiscard]] LoadResult {
 
 /// Decides, once a document is complete, whether it is kept.
 using DocumentFilter = std::function<bool(const Node& root)>;
-
-/// Like load_documents, but keeps only the documents keep accepts; the
-/// others give their memory back as soon as they have been tested.
-[[nodiscard]] LoadResult load_documents_if(std::string_view input,
-                                           const DocumentFilter& keep);
 
 }  // namespace qelt::yaml

@@ -28,6 +28,7 @@ struct AnchorSlot {
   std::uint64_t occurrence = 0;
   bool complete = false;
   Node node;
+  std::uint64_t size = 0;  // node's node count once asked for; 0 before
 };
 
 struct NameHash {
@@ -54,6 +55,11 @@ struct Frame {
 
 }  // namespace loader_detail
 
+/// The node a scalar event loads as; a text or a real holds a view of the
+/// event's text, which lives only as long as the event unless it lies in
+/// the input.
+[[nodiscard]] Node scalar_node(const Scalar& scalar);
+
 class DocumentBuilder {
  public:
   /// Adds the documents to documents; keep, when not null, chooses which.
@@ -73,11 +79,42 @@ class DocumentBuilder {
 
   [[nodiscard]] std::string_view stop_reason() const { return stop_reason_; }
 
+  // For a loader that builds only the parts of a document it needs: each
+  // counts an event that is not built and checks it as building would, so
+  // that failures and the alias allowance come out the same.
+  [[nodiscard]] bool skip_scalar(const Scalar& scalar);
+  [[nodiscard]] bool skip_alias(const Alias& alias);
+  void skip_collection_start() { ++nodes_read_; }
+
+  /// What the latest anchor of name holds: null while its collection is
+  /// open, and when there is no such anchor.
+  [[nodiscard]] const Node* anchored(std::string_view name) const;
+  /// The last node completed outside every collection.
+  [[nodiscard]] const Node& top_node() const { return root_; }
+
+  struct Counters {
+    std::uint64_t nodes_read = 0;
+    std::uint64_t nodes_copied = 0;
+  };
+  [[nodiscard]] Counters counters() const {
+    return {nodes_read_, nodes_copied_};
+  }
+  /// Rewinds the counts, to build again a document that was read once.
+  void restore_counters(Counters counters) {
+    nodes_read_ = counters.nodes_read;
+    nodes_copied_ = counters.nodes_copied;
+  }
+
+  /// Forgets the current document, its anchors and its memory.
+  void drop_document();
+
  private:
+  [[nodiscard]] std::uint64_t allowance() const {
+    return alias_copy_allowance + alias_copy_factor * nodes_read_ -
+           nodes_copied_;
+  }
   [[nodiscard]] Arena& arena() { return documents_.arena_; }
-  [[nodiscard]] std::string_view keep_text(const Scalar& scalar);
   [[nodiscard]] Node type_scalar(const Scalar& scalar);
-  [[nodiscard]] Node type_tagged(const Scalar& scalar);
   void open(bool mapping, const CollectionStart& start);
   [[nodiscard]] loader_detail::Frame close();
   void remember(std::string_view anchor, const Node& node);

@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "yaml/events.h"
+#include "yaml/loader_matching.h"
+#include "yaml/reader.h"
+
 namespace qelt::yaml {
 
 std::vector<std::string_view> split_node_path(std::string_view node_path) {
@@ -44,9 +48,13 @@ std::vector<std::size_t> find_matches(const DocumentList& documents,
 LoadResult load_matches(std::string_view input, std::string_view node_path,
                         std::string_view search_value) {
   const std::vector<std::string_view> segments = split_node_path(node_path);
-  return load_documents_if(input, [&](const Node& root) {
-    return document_matches(root, segments, search_value);
-  });
+  DocumentList matches;
+  MatchingLoader loader(matches, segments, search_value);
+  if (const std::optional<ReadFailure> failure = read_stream(input, loader)) {
+    return LoadResult(
+        LoadFailure{failure->line, failure->column, failure->message});
+  }
+  return LoadResult(std::move(matches));
 }
 
 }  // namespace qelt::yaml

@@ -242,6 +242,22 @@ std::optional<Node> copy_tree(Arena& arena, const Node& original,
   return root;
 }
 
+std::uint64_t count_nodes(const Node& node) {
+  std::uint64_t count = 0;
+  std::vector<const Node*> pending{&node};
+  while (!pending.empty()) {
+    const Node& next = *pending.back();
+    pending.pop_back();
+    ++count;
+    for (const Node& element : next.elements()) pending.push_back(&element);
+    for (const MappingEntry& entry : next.entries()) {
+      pending.push_back(&entry.key);
+      pending.push_back(&entry.value);
+    }
+  }
+  return count;
+}
+
 const Node& bad_value() {
   return shared_bad_value;
 }

@@ -109,6 +109,9 @@ struct MappingEntry {
 [[nodiscard]] std::optional<Node> copy_tree(Arena& arena, const Node& original,
                                             std::uint64_t& allowance);
 
+/// The number of nodes in the tree that node heads, node included.
+[[nodiscard]] std::uint64_t count_nodes(const Node& node);
+
 /// The one bad value, which every failed lookup answers with.
 [[nodiscard]] const Node& bad_value();
 

@@ -21,6 +21,25 @@ bool is_decimal_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The first bytes of "0x", "0o", "+", "~", "null", "true", "false", an
+// integer-number text, a special real form and a real-number text.
+bool may_begin_non_text(char c) {
+  switch (c) {
+    case '+':
+    case '-':
+    case '.':
+    case '~':
+    case 'n':
+    case 't':
+    case 'f':
+    case 'i':
+    case 'N':
+      return true;
+    default:
+      return is_decimal_digit(c);
+  }
+}
+
 // The pieces of a text that matched the decimal real grammar.
 struct DecimalParts {
   std::string_view integer_digits;
@@ -151,6 +170,11 @@ bool is_real_number_text(std::string_view text) {
 }
 
 PlainScalarType type_plain_scalar(std::string_view text) {
+  // Every rule but the last needs its text to begin with one of these
+  // bytes; most scalars of a real stream are words and stop here.
+  if (text.empty() || !may_begin_non_text(text.front())) {
+    return {NodeKind::text, 0, false};
+  }
   const auto integer = [](std::int64_t value) {
     return PlainScalarType{NodeKind::integer, value, false};
   };

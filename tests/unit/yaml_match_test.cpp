@@ -5,9 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "unit/yaml_event_script.h"
 #include "yaml/arena.h"
 #include "yaml/events.h"
 #include "yaml/loader_builder.h"
+#include "yaml/loader_matching.h"
 #include "yaml/match.h"
 #include "yaml/node.h"
 
@@ -174,6 +176,161 @@ TEST(find_matches, gives_every_matching_position_in_ascending_order) {
     EXPECT_EQ(qelt::yaml::find_matches(documents, "metadata.name", "web"),
               c.matches);
   }
+}
+
+// The matching loader against the plain one: fed the same events, it
+// keeps exactly the documents find_matches picks from the whole list, and
+// stops where the whole load stops.
+struct MatchingCase {
+  std::string_view events;
+  std::string_view path;
+  std::string_view search;
+  std::vector<std::size_t> positions;
+};
+
+void expect_matching_loader_agrees(const MatchingCase& c) {
+  SCOPED_TRACE(std::string(c.path) + " = " + std::string(c.search) + "\n" +
+               std::string(c.events));
+  qelt::yaml::DocumentList all;
+  qelt::yaml::DocumentBuilder builder(all, nullptr);
+  const bool all_loaded = qelt::testing::feed_events(c.events, builder);
+
+  const std::vector<std::string_view> segments = split_node_path(c.path);
+  qelt::yaml::DocumentList kept;
+  qelt::yaml::MatchingLoader loader(kept, segments, c.search);
+  const bool kept_loaded = qelt::testing::feed_events(c.events, loader);
+  ASSERT_EQ(kept_loaded, all_loaded);
+  if (!all_loaded) return;
+
+  const std::vector<std::size_t> positions =
+      qelt::yaml::find_matches(all, c.path, c.search);
+  EXPECT_EQ(positions, c.positions);
+  ASSERT_EQ(kept.size(), positions.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    EXPECT_EQ(kept[i], all[positions[i]]);
+  }
+}
+
+TEST(matching_loader, decides_the_match_as_the_whole_tree_does) {
+  // Documents: {metadata: {name: V}} with V a plain scalar.
+  const auto named = [](std::string_view value) {
+    return "+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL " +
+           std::string(value) + "\n-MAP\n-MAP\n-DOC\n";
+  };
+  const std::string three = named(":web") + named(":db") + named("'web");
+  const std::string typed = named(":42") + named("'42") + named(":true") +
+                            named("!!str :42") + named("!!int :42");
+  const MatchingCase cases[] = {
+      {three, "metadata.name", "web", {0, 2}},
+      {three, "metadata", "web", {}},
+      {three, "metadata.name.x", "web", {}},
+      {typed, "metadata.name", "42", {1, 3}},
+      {typed, "metadata.name", "true", {}},
+      // Repeated keys on the path: the latest value decides.
+      {"+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL :web\n"
+       "=VAL :name\n=VAL :db\n-MAP\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL :db\n-MAP\n"
+       "=VAL :metadata\n+MAP\n=VAL :name\n=VAL :web\n-MAP\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL :web\n-MAP\n"
+       "=VAL :metadata\n=VAL :web\n-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {1}},
+      // Keys that read like the segment but are not texts never answer.
+      {"+DOC\n+MAP\n=VAL :80\n=VAL :web\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL '80\n=VAL :web\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL !!str :80\n=VAL :web\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n+SEQ\n=VAL :80\n-SEQ\n=VAL :web\n-MAP\n-DOC\n",
+       "80",
+       "web",
+       {1, 2}},
+      // Aliases on the path: as keys, as values, into anchored mappings,
+      // and inside their own anchor's collection.
+      {"+DOC\n+MAP\n=VAL :base\n+MAP &m\n=VAL :name\n=VAL :web\n-MAP\n"
+       "=VAL :metadata\n=ALI *m\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL &k :metadata\n=VAL :x\n=ALI *k\n+MAP\n"
+       "=VAL &n :name\n=VAL :db\n=ALI *n\n=VAL &v \"web\n-MAP\n-MAP\n-DOC\n"
+       "+DOC\n+MAP &r\n=VAL :metadata\n=ALI *r\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :metadata\n+MAP &a\n=VAL :name\n=VAL :web\n-MAP\n"
+       "=VAL :copy\n=ALI *a\n-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {0, 1, 3}},
+      // An anchored root is built whole and judged on its tree.
+      {"+DOC\n+MAP &d\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL :web\n-MAP\n"
+       "-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {0}},
+      // Roots that are not mappings; the empty path; an empty document.
+      {"+DOC\n+SEQ\n=VAL :web\n-SEQ\n-DOC\n+DOC\n=VAL :web\n-DOC\n"
+       "+DOC\n=VAL :\n-DOC\n+DOC\n+MAP\n=VAL '\n=VAL :web\n-MAP\n-DOC\n",
+       "",
+       "web",
+       {3}},
+      // A value whose mapping sits under a sequence is off the path.
+      {"+DOC\n+MAP\n=VAL :metadata\n+SEQ\n+MAP\n=VAL :name\n=VAL :web\n"
+       "-MAP\n-SEQ\n-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {}},
+  };
+  for (const auto& c : cases) expect_matching_loader_agrees(c);
+}
+
+TEST(matching_loader, fails_where_the_whole_load_fails) {
+  const MatchingCase cases[] = {
+      {"+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL :web\n-MAP\n"
+       "-MAP\n-DOC\n+DOC\n=ALI *nowhere\n-DOC\n",
+       "metadata.name",
+       "web",
+       {}},
+      {"+DOC\n=VAL &a :1\n-DOC\n+DOC\n+MAP\n=VAL :x\n=ALI *a\n-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {}},
+  };
+  for (const auto& c : cases) expect_matching_loader_agrees(c);
+}
+
+// Aliases to aliases, off the path: the count alone must trip the
+// allowance exactly where copying would.
+std::string laughs(int levels, int width, int tail, bool on_path) {
+  std::string events =
+      "+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n"
+      "=VAL :web\n-MAP\n=VAL :l0\n=VAL &l0 :lol\n";
+  for (int level = 1; level < levels; ++level) {
+    events += "=VAL :l" + std::to_string(level) + "\n+SEQ &l" +
+              std::to_string(level) + "\n";
+    for (int i = 0; i < width; ++i) {
+      events += "=ALI *l" + std::to_string(level - 1) + "\n";
+    }
+    events += "-SEQ\n";
+  }
+  events += "=VAL :tail\n+SEQ\n";
+  for (int i = 0; i < tail; ++i) {
+    events += "=ALI *l" + std::to_string(levels - 1) + "\n";
+  }
+  events += "-SEQ\n";
+  if (on_path) events += "=VAL :x\n=ALI *l" + std::to_string(levels - 1) + "\n";
+  return events + "-MAP\n-DOC\n";
+}
+
+TEST(matching_loader, counts_alias_copies_as_building_does) {
+  // Each tail alias copies 11,111 nodes; the allowance runs out at about
+  // the eighth, so both sides of it are tried, on the path and off it.
+  int loaded = 0;
+  for (int tail = 5; tail <= 10; ++tail) {
+    for (const bool on_path : {false, true}) {
+      const std::string events = laughs(5, 10, tail, on_path);
+      expect_matching_loader_agrees({events, "metadata.name", "web", {0}});
+      qelt::yaml::DocumentList all;
+      qelt::yaml::DocumentBuilder builder(all, nullptr);
+      if (qelt::testing::feed_events(events, builder)) ++loaded;
+    }
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_LT(loaded, 12);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// The run's loader: decides while a document is read whether its node at
+// the path is the search value, and builds the full tree only for the
+// documents that match. Owns a DocumentBuilder for the parts it must build
+// (anchored nodes, and a matching document, rebuilt from its logged
+// events); adds the matches to the DocumentList it is given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "yaml/arena.h"
+#include "yaml/events.h"
+#include "yaml/loader.h"
+#include "yaml/loader_builder.h"
+#include "yaml/node.h"
+
+namespace qelt::yaml {
+
+class MatchingLoader {
+ public:
+  /// segments and search_value must outlive the loader.
+  MatchingLoader(DocumentList& matches,
+                 const std::vector<std::string_view>& segments,
+                 std::string_view search_value);
+
+  bool on_stream_start() { return true; }
+  bool on_stream_end() { return true; }
+  bool on_document_start(const DocumentStart& start);
+  bool on_document_end(const DocumentEnd& end);
+  bool on_scalar(const Scalar& scalar);
+  bool on_alias(const Alias& alias);
+  bool on_sequence_start(const CollectionStart& start);
+  bool on_sequence_end();
+  bool on_mapping_start(const CollectionStart& start);
+  bool on_mapping_end();
+
+  [[nodiscard]] std::string_view stop_reason() const {
+    return builder_.stop_reason();
+  }
+
+ private:
+  enum class Logged : std::uint8_t {
+    scalar,
+    alias,
+    sequence_start,
+    sequence_end,
+    mapping_start,
+    mapping_end,
+  };
+  // One event of the current document, kept to build it again. Its texts
+  // lie in the input or in the arena.
+  struct LoggedEvent {
+    Logged kind = Logged::scalar;
+    ScalarStyle style = ScalarStyle::plain;
+    bool has_properties = false;
+    std::string_view text;  // a scalar's text, an alias's anchor
+  };
+  struct LoggedProperties {
+    std::string_view anchor;
+    Tag tag;
+  };
+
+  // An open collection outside every anchored one: where it stands on the
+  // node path, and for a mapping on it what its entry for the path's next
+  // segment gives so far.
+  struct PathFrame {
+    bool mapping = false;
+    bool has_key = false;    // a key was given, its value has not come yet
+    bool candidate = false;  // that key is the path's segment
+    bool matches = false;    // the latest value for the segment matches
+    std::size_t depth = 0;   // segments that led here; off_path: none
+  };
+  static constexpr std::size_t off_path = static_cast<std::size_t>(-1);
+
+  [[nodiscard]] Arena& arena() { return matches_.arena_; }
+  [[nodiscard]] bool building() const { return build_depth_ > 0; }
+  [[nodiscard]] bool at_path_position() const;
+  [[nodiscard]] std::size_t child_depth() const;
+  [[nodiscard]] bool rest_matches(const Node& node, std::size_t from) const;
+  void complete(const Node* node, bool subtree_matches);
+  [[nodiscard]] bool open(bool mapping, const CollectionStart& start);
+  [[nodiscard]] bool close(bool mapping);
+  [[nodiscard]] std::string_view keep(std::string_view text, bool in_input);
+  void log(Logged kind, std::string_view text, std::string_view anchor,
+           const Tag& tag, ScalarStyle style = ScalarStyle::plain);
+  [[nodiscard]] bool rebuild();
+
+  DocumentList& matches_;
+  const std::vector<std::string_view>& segments_;
+  std::string_view search_value_;
+  DocumentFilter matches_path_;  // the tree's own verdict, for rebuilds
+  DocumentBuilder builder_;
+  std::size_t build_depth_ = 0;  // open collections inside anchored ones
+  std::vector<PathFrame> path_;
+  bool document_matches_ = false;
+  Arena::Mark document_mark_;
+  DocumentBuilder::Counters counters_at_start_;
+  std::vector<LoggedEvent> log_;
+  std::vector<LoggedProperties> properties_;
+};
+
+}  // namespace qelt::yaml
