@@ -1,13 +1,19 @@
 // The reader's parser: a pull parser over one input text that yields one
 // event per call to next(); read_stream (reader.h) hands them to a handler.
 // Borrows the input, which must outlive it; owns its stacks and scratch text.
+//
+// No recursion follows the input's nesting: open collections live on an
+// explicit stack of frames, and each frame's phase says what comes next.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "yaml/events.h"
+#include "yaml/reader_anchors.h"
+#include "yaml/scalar_text.h"
 
 namespace qelt::yaml {
 
@@ -47,9 +53,175 @@ class Parser {
   [[nodiscard]] Mark last_mark() const { return last_mark_; }
 
  private:
-  std::string_view input_;
-  bool started_ = false;
-  bool ended_ = false;
+  enum class StreamPhase : std::uint8_t {
+    start,
+    before_document,  // directives, "---", "..." or a bare document's content
+    root,             // the document's root node comes next
+    after_root,       // its end comes next
+    ended,
+    failed,
+  };
+  enum class FrameKind : std::uint8_t {
+    block_sequence,
+    block_mapping,
+    flow_sequence,
+    flow_mapping,
+    flow_pair,  // a one-entry mapping written in a flow sequence (a: b)
+  };
+  // What a frame expects next. The *_node phases mean: a child node is
+  // being delivered; when it is complete, complete_node() moves on.
+  enum class Phase : std::uint8_t {
+    entry,              // sequences: the next entry or the end
+    entry_node,         //
+    key,                // mappings: the next key or the end
+    key_node,           //
+    colon,              // the ':' after an implicit key
+    explicit_key_node,  // block mapping: the node after '?'
+    explicit_colon,     // block mapping: ':' after an explicit key, or none
+    value_node,         //
+    pair_key,           // flow pair: the node after '?'
+    pair_key_node,      //
+    pair_colon,         // flow pair: ':' and its value, or none
+    pair_value_node,    //
+    pair_end,           // flow pair: its end
+  };
+  struct Frame {
+    FrameKind kind;
+    Phase phase;
+    bool first = true;        // flow collections: no entry read yet
+    std::int32_t indent = 0;  // block collections: their entries' column
+  };
+  // A node's anchor and tag, with where they began.
+  struct Properties {
+    std::string_view anchor;
+    Tag tag;
+    const char* start = nullptr;  // nullptr: none
+    bool tab_before = false;      // a tab separated them from what came before
+    [[nodiscard]] bool empty() const { return start == nullptr; }
+  };
+  // Where a block node may stand; n is the indentation of its parent.
+  struct BlockSlot {
+    std::int32_t n = -1;
+    bool compact = false;   // after "- ", "? " or ": ": a collection may begin
+    bool seq_at_n = false;  // "- " at column n may begin a sequence
+  };
+  // What a scanned scalar or alias is to its parent.
+  enum class KeyPlace : std::uint8_t { new_mapping, new_pair, open_mapping };
+
+  // reader_parser.cpp: events, frames and failures.
+  EventKind step();
+  EventKind step_frame();
+  EventKind fail(const char* message);
+  EventKind fail_at(const char* where, const char* message);
+  [[nodiscard]] Mark mark_at(const char* where) const;
+  [[nodiscard]] bool push(FrameKind kind, Phase phase, std::int32_t indent);
+  [[nodiscard]] Frame& top() { return stack_.back(); }
+  [[nodiscard]] bool complete_node(bool inline_end);
+  [[nodiscard]] bool merge(Properties& into, const Properties& from);
+  EventKind deliver_scalar(const Properties& props, bool inline_end);
+  EventKind deliver_empty(const Properties& props, const char* where);
+  EventKind deliver_alias(bool inline_end);
+  EventKind open_collection(FrameKind kind, const Properties& props,
+                            const char* where, std::int32_t indent,
+                            CollectionStart& out);
+  EventKind close_collection();
+  EventKind begin_key(KeyPlace place, const Properties& map_props,
+                      const char* map_start, EventKind key_event,
+                      const Properties& key_props);
+
+  // reader_space.cpp: blanks, comments, breaks and indentation.
+  void new_line(const char* after_break);
+  void skip_blanks();
+  bool skip_to_token();
+  [[nodiscard]] bool first_on_line();
+  [[nodiscard]] bool skip_flow_space();
+  [[nodiscard]] bool expect_line_end();
+  [[nodiscard]] bool at_document_marker(const char* p) const;
+  [[nodiscard]] std::int32_t line_indent() const;
+  [[nodiscard]] std::int32_t column_of(const char* p) const;
+  [[nodiscard]] bool blank_or_end(const char* p) const;
+  [[nodiscard]] bool separated(const char* p, bool flow) const;
+  [[nodiscard]] std::int32_t block_indent() const;
+  [[nodiscard]] bool colon_follows(bool flow, bool json_like);
+  [[nodiscard]] bool flow_key_follows(const char* p) const;
+
+  // reader_document.cpp: the stream, its documents and directives.
+  EventKind before_document();
+  EventKind start_document(bool explicit_start, const char* where);
+  EventKind after_root();
+  [[nodiscard]] bool read_directive();
+  [[nodiscard]] bool read_tag_directive();
+
+  // reader_block.cpp: block collections.
+  [[nodiscard]] bool scan_flow_scalar(std::int32_t min_indent, bool flow);
+  EventKind block_node(BlockSlot slot);
+  EventKind block_content(BlockSlot slot, Properties& outer, Properties& inner,
+                          bool new_line);
+  EventKind block_sequence_entry();
+  EventKind block_mapping_key();
+  EventKind block_key();
+  EventKind block_colon();
+  EventKind block_explicit_colon();
+
+  // reader_flow.cpp: flow collections.
+  [[nodiscard]] bool read_flow_properties(Properties& props);
+  EventKind flow_node(Properties props);
+  [[nodiscard]] bool flow_separator(Frame& frame, char close, bool& closed);
+  EventKind flow_sequence_entry();
+  EventKind flow_sequence_item(Properties props);
+  EventKind flow_mapping_key();
+  [[nodiscard]] bool flow_colon();
+  EventKind flow_mapping_colon();
+  EventKind flow_pair_colon();
+  EventKind flow_value();
+
+  // reader_properties.cpp: anchors, tags and aliases.
+  [[nodiscard]] bool read_property(Properties& props, bool flow);
+  [[nodiscard]] bool read_anchor(Properties& props);
+  [[nodiscard]] bool read_tag(Properties& props);
+  [[nodiscard]] bool read_alias(bool flow);
+
+  // reader_scalars.cpp: plain and quoted scalars.
+  void set_text(const char* start, const char* end);
+  void set_scratch_text();
+  [[nodiscard]] const char* plain_line_end(const char* p, bool flow) const;
+  [[nodiscard]] bool plain_continues(std::int32_t min_indent, bool flow,
+                                     std::size_t& empty_lines);
+  [[nodiscard]] bool scan_plain(std::int32_t min_indent, bool flow);
+  [[nodiscard]] bool fold_quoted_break(std::int32_t min_indent,
+                                       std::size_t floor, bool escaped);
+  [[nodiscard]] bool scan_single_quoted(std::int32_t min_indent);
+  [[nodiscard]] bool scan_double_quoted(std::int32_t min_indent);
+
+  // reader_block_scalar.cpp: literal and folded scalars.
+  [[nodiscard]] bool read_block_header(std::int32_t& indicator,
+                                       Chomping& chomping);
+  [[nodiscard]] bool detect_block_indent(std::int32_t n, std::int32_t& indent);
+  [[nodiscard]] bool scan_block_scalar(std::int32_t n);
+
+  const char* begin_;
+  const char* end_;
+  const char* p_;
+  const char* line_start_;
+  std::uint64_t line_ = 1;
+  bool tab_before_ = false;  // blanks just skipped held a tab
+  bool json_like_ = false;   // the last node was quoted or a flow collection
+  bool multi_line_ = false;  // the last scalar scanned spanned lines
+  std::int32_t flow_min_indent_ = 0;  // lines inside flow collections
+  std::size_t flow_depth_ = 0;
+
+  StreamPhase stream_phase_ = StreamPhase::start;
+  bool any_document_ = false;         // a document has begun
+  bool directives_seen_ = false;      // since the last document began
+  bool yaml_directive_seen_ = false;  //
+  std::vector<Frame> stack_;
+  std::vector<TagDirective> tag_directives_;
+  AnchorNames anchors_;
+  std::string scratch_;
+
+  EventKind pending_ = EventKind::failed;  // failed: none
+  CollectionStart pending_collection_;
+
   DocumentStart doc_start_;
   DocumentEnd doc_end_;
   Scalar scalar_;

@@ -330,7 +330,9 @@ TEST(loader_aliases, expansion_beyond_the_allowance_fails) {
   // A small expansion is within the allowance.
   const Fed small = feed(laughs(4, 10));
   ASSERT_EQ(small.stopped, std::nullopt);
-  EXPECT_EQ(small.documents[0].elements()[3].elements().size(), 10u);
+  const auto levels = small.documents[0].elements();
+  ASSERT_EQ(levels.size(), 4u);
+  EXPECT_EQ(levels[3].elements().size(), 10u);
 }
 
 TEST(loader_aliases, thousands_of_aliases_to_small_anchors_stay_within) {
