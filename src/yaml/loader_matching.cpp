@@ -44,7 +44,7 @@ bool MatchingLoader::on_scalar(const Scalar& scalar) {
   log(Logged::scalar, keep(scalar.text, scalar.text_in_input), scalar.anchor,
       scalar.tag, scalar.style);
   if (building()) return builder_.on_scalar(scalar);
-  if (!builder_.skip_scalar(scalar)) return false;
+  builder_.skip_scalar(scalar);
   if (at_path_position()) {
     const Node node = scalar_node(scalar);
     complete(&node, false);
