@@ -33,7 +33,7 @@ trap 'rm -f "$report" "$output"' EXIT
 # name, then the command; a command whose program is absent is left out.
 programs=(
   "cat (pipe floor)|cat"
-  "qelt|env QELT_LIMIT_ATTEMPT=4294967295 $qelt bench-target"
+  "qelt|$qelt bench-target"
   "libyaml event pass|$build_dir/bench/bench_peer_libyaml_events"
   "libfyaml filter|$build_dir/bench/bench_peer_libfyaml_filter bench-target"
   "PyYAML C filter|python3 bench/peers/pyyaml_filter.py bench-target"

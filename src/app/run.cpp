@@ -12,6 +12,7 @@
 #include "screens/help.h"
 #include "yaml/loader.h"
 #include "yaml/match.h"
+#include "yaml/print_matches.h"
 
 namespace qelt::app {
 namespace {
@@ -68,8 +69,7 @@ void run(std::span<char* const> arguments) {
   if (matched.documents().empty()) {
     base::stop_fixed("no match found for specified pattern");
   }
-  [[maybe_unused]] const std::span<const yaml::Node* const> matched_roots =
-      matched.documents().roots();
+  yaml::print_matches(matched.documents().roots());
 }
 
 }  // namespace qelt::app

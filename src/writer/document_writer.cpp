@@ -40,9 +40,9 @@ constexpr std::string_view leading_indicators = "!%&*-<=>?@|";
 
 // Words that other YAML readers take for booleans or nulls.
 constexpr std::array<std::string_view, 22> reserved_words = {
-    "yes",   "Yes",   "YES",   "no",    "No",   "NO",   "True", "TRUE",
-    "true",  "False", "FALSE", "false", "on",   "On",   "ON",   "off",
-    "Off",   "OFF",   "null",  "Null",  "NULL", "~"};
+    "yes",  "Yes",   "YES",   "no",    "No",   "NO", "True", "TRUE",
+    "true", "False", "FALSE", "false", "on",   "On", "ON",   "off",
+    "Off",  "OFF",   "null",  "Null",  "NULL", "~"};
 
 // The code point of a UTF-8 sequence at the start of rest that lies outside
 // YAML's printable set (the C1 controls U+0080 to U+009F, the byte order
@@ -85,14 +85,22 @@ bool has_quote_byte(std::string_view text) {
 // The escape of a byte that the quoted form may not hold raw, or nothing.
 std::string_view short_escape(unsigned char byte) {
   switch (byte) {
-    case 0x08: return "\\b";
-    case 0x09: return "\\t";
-    case 0x0A: return "\\n";
-    case 0x0C: return "\\f";
-    case 0x0D: return "\\r";
-    case 0x22: return "\\\"";
-    case 0x5C: return "\\\\";
-    default: return {};
+    case 0x08:
+      return "\\b";
+    case 0x09:
+      return "\\t";
+    case 0x0A:
+      return "\\n";
+    case 0x0C:
+      return "\\f";
+    case 0x0D:
+      return "\\r";
+    case 0x22:
+      return "\\\"";
+    case 0x5C:
+      return "\\\\";
+    default:
+      return {};
   }
 }
 
@@ -180,9 +188,12 @@ WriteResult DocumentWriter::write_spaces(std::size_t count) {
 
 WriteResult DocumentWriter::write_node(const Node& node) {
   switch (node.kind()) {
-    case NodeKind::sequence: return write_sequence(node);
-    case NodeKind::mapping: return write_mapping(node);
-    default: return write_scalar(node);
+    case NodeKind::sequence:
+      return write_sequence(node);
+    case NodeKind::mapping:
+      return write_mapping(node);
+    default:
+      return write_scalar(node);
   }
 }
 
@@ -200,9 +211,12 @@ WriteResult DocumentWriter::write_scalar(const Node& node) {
       return append(std::string_view(
           digits.data(), static_cast<std::size_t>(end - digits.data())));
     }
-    case NodeKind::real: return append(node.real_text());
-    case NodeKind::boolean: return append(node.boolean() ? "true" : "false");
-    default: return append("~");  // null, bad value
+    case NodeKind::real:
+      return append(node.real_text());
+    case NodeKind::boolean:
+      return append(node.boolean() ? "true" : "false");
+    default:
+      return append("~");  // null, bad value
   }
 }
 
@@ -332,10 +346,13 @@ WriteResult DocumentWriter::write_mapping_entry(OpenCollection& open) {
 bool DocumentWriter::needs_explicit_key(const Node& key) {
   switch (key.kind()) {
     case NodeKind::sequence:
-    case NodeKind::mapping: return true;
+    case NodeKind::mapping:
+      return true;
     case NodeKind::text:
-    case NodeKind::real: break;
-    default: return false;  // at most 20 characters
+    case NodeKind::real:
+      break;
+    default:
+      return false;  // at most 20 characters
   }
   // Below this many bytes no written form can pass the limit.
   if (2 + key.text().size() * max_escape_characters <=

@@ -46,8 +46,7 @@ class DocumentWriter {
   [[nodiscard]] WriteResult write_quoted(std::string_view text);
   [[nodiscard]] WriteResult write_sequence(const yaml::Node& sequence);
   [[nodiscard]] WriteResult write_mapping(const yaml::Node& mapping);
-  [[nodiscard]] WriteResult write_value(const yaml::Node& node,
-                                        bool same_line);
+  [[nodiscard]] WriteResult write_value(const yaml::Node& node, bool same_line);
   [[nodiscard]] WriteResult write_sequence_entry(OpenCollection& open);
   [[nodiscard]] WriteResult write_mapping_entry(OpenCollection& open);
   void close_collection();

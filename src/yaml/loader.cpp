@@ -118,12 +118,6 @@ bool DocumentBuilder::on_alias(const Alias& alias) {
   return true;
 }
 
-bool DocumentBuilder::skip_scalar(const Scalar& scalar) {
-  ++nodes_read_;
-  if (!scalar.anchor.empty()) remember(scalar.anchor, type_scalar(scalar));
-  return true;
-}
-
 bool DocumentBuilder::skip_alias(const Alias& alias) {
   ++nodes_read_;
   const auto found = anchors_.find(alias.anchor);

@@ -82,7 +82,10 @@ class DocumentBuilder {
   // For a loader that builds only the parts of a document it needs: each
   // counts an event that is not built and checks it as building would, so
   // that failures and the alias allowance come out the same.
-  [[nodiscard]] bool skip_scalar(const Scalar& scalar);
+  void skip_scalar(const Scalar& scalar) {
+    ++nodes_read_;
+    if (!scalar.anchor.empty()) remember(scalar.anchor, type_scalar(scalar));
+  }
   [[nodiscard]] bool skip_alias(const Alias& alias);
   void skip_collection_start() { ++nodes_read_; }
 

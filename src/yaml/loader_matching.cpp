@@ -44,7 +44,7 @@ bool MatchingLoader::on_scalar(const Scalar& scalar) {
   log(Logged::scalar, keep(scalar.text, scalar.text_in_input), scalar.anchor,
       scalar.tag, scalar.style);
   if (building()) return builder_.on_scalar(scalar);
-  if (!builder_.skip_scalar(scalar)) return false;
+  builder_.skip_scalar(scalar);
   if (at_path_position()) {
     const Node node = scalar_node(scalar);
     complete(&node, false);
@@ -79,11 +79,6 @@ bool MatchingLoader::on_mapping_start(const CollectionStart& start) {
 
 bool MatchingLoader::on_mapping_end() {
   return close(true);
-}
-
-bool MatchingLoader::at_path_position() const {
-  return path_.empty() ||
-         (path_.back().mapping && path_.back().depth != off_path);
 }
 
 std::size_t MatchingLoader::child_depth() const {
@@ -171,16 +166,14 @@ std::string_view MatchingLoader::keep(std::string_view text, bool in_input) {
   return in_input ? text : arena().copy_text(text);
 }
 
-void MatchingLoader::log(Logged kind, std::string_view text,
-                         std::string_view anchor, const Tag& tag,
-                         ScalarStyle style) {
-  const bool has_properties = !anchor.empty() || tag.form != TagForm::none;
-  if (has_properties) {
-    properties_.push_back(
-        {keep(anchor, false),
-         Tag{tag.form, keep(tag.handle, false), keep(tag.suffix, false)}});
-  }
-  log_.push_back({kind, style, has_properties, text});
+void MatchingLoader::log_with_properties(Logged kind, std::string_view text,
+                                         std::string_view anchor,
+                                         const Tag& tag, ScalarStyle style) {
+  // Anchor names and tags are views for the call only.
+  properties_.push_back(
+      {keep(anchor, false),
+       Tag{tag.form, keep(tag.handle, false), keep(tag.suffix, false)}});
+  log_.push_back({kind, style, true, text});
 }
 
 // Builds the document again from its log, as if it were read now: the

@@ -76,7 +76,10 @@ class MatchingLoader {
 
   [[nodiscard]] Arena& arena() { return matches_.arena_; }
   [[nodiscard]] bool building() const { return build_depth_ > 0; }
-  [[nodiscard]] bool at_path_position() const;
+  [[nodiscard]] bool at_path_position() const {
+    return path_.empty() ||
+           (path_.back().mapping && path_.back().depth != off_path);
+  }
   [[nodiscard]] std::size_t child_depth() const;
   [[nodiscard]] bool rest_matches(const Node& node, std::size_t from) const;
   void complete(const Node* node, bool subtree_matches);
@@ -84,7 +87,16 @@ class MatchingLoader {
   [[nodiscard]] bool close(bool mapping);
   [[nodiscard]] std::string_view keep(std::string_view text, bool in_input);
   void log(Logged kind, std::string_view text, std::string_view anchor,
-           const Tag& tag, ScalarStyle style = ScalarStyle::plain);
+           const Tag& tag, ScalarStyle style = ScalarStyle::plain) {
+    if (anchor.empty() && tag.form == TagForm::none) {
+      log_.push_back({kind, style, false, text});
+    } else {
+      log_with_properties(kind, text, anchor, tag, style);
+    }
+  }
+  void log_with_properties(Logged kind, std::string_view text,
+                           std::string_view anchor, const Tag& tag,
+                           ScalarStyle style);
   [[nodiscard]] bool rebuild();
 
   DocumentList& matches_;

@@ -145,7 +145,7 @@ EventKind Parser::flow_mapping_key() {
   if (!flow_separator(frame, '}', closed)) return EventKind::failed;
   if (closed) return close_collection();
   frame.phase = Phase::key_node;
-  if (*p_ == '?' && separated(p_ + 1, true)) ++p_;
+  if (p_ < end_ && *p_ == '?' && separated(p_ + 1, true)) ++p_;
   return flow_node(Properties{});
 }
 

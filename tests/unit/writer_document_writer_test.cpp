@@ -1,5 +1,3 @@
-#include "writer/document_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "unit/writer_tree_builder.h"
+#include "writer/document_writer.h"
 #include "writer/text_sink.h"
 #include "yaml/node.h"
 
@@ -69,9 +68,9 @@ TEST(document_writer, flat_mapping_spells_every_scalar_kind) {
 
 TEST(document_writer, nested_collections_go_under_their_key) {
   TreeBuilder tree;
-  const Node metadata = tree.map(
-      {{text("name"), text("web")},
-       {text("labels"), tree.map({{text("app"), text("web")}})}});
+  const Node metadata =
+      tree.map({{text("name"), text("web")},
+                {text("labels"), tree.map({{text("app"), text("web")}})}});
   const Node root =
       tree.map({{text("metadata"), metadata},
                 {text("ports"), tree.seq({integer(80), integer(443)})},
@@ -92,13 +91,14 @@ TEST(document_writer, nested_collections_go_under_their_key) {
 
 TEST(document_writer, collections_in_sequences_start_after_the_dash) {
   TreeBuilder tree;
-  const Node items = tree.seq(
-      {tree.map({{text("name"), text("a")},
-                 {text("ports"), tree.seq({integer(1), integer(2)})}}),
-       tree.map({{text("name"), text("b")}})});
-  const Node matrix = tree.seq(
-      {tree.seq({text("x"), text("y")}), tree.map({}), text("z")});
-  const Node root = tree.map({{text("items"), items}, {text("matrix"), matrix}});
+  const Node items =
+      tree.seq({tree.map({{text("name"), text("a")},
+                          {text("ports"), tree.seq({integer(1), integer(2)})}}),
+                tree.map({{text("name"), text("b")}})});
+  const Node matrix =
+      tree.seq({tree.seq({text("x"), text("y")}), tree.map({}), text("z")});
+  const Node root =
+      tree.map({{text("items"), items}, {text("matrix"), matrix}});
   EXPECT_EQ(written(root),
             "---\n"
             "items:\n"
@@ -116,10 +116,9 @@ TEST(document_writer, collections_in_sequences_start_after_the_dash) {
 
 TEST(document_writer, top_sequence_starts_in_column_zero) {
   TreeBuilder tree;
-  const Node root = tree.seq(
-      {tree.map({{text("name"), text("a")},
-                 {text("tags"), tree.seq({text("x")})}}),
-       tree.map({{text("name"), text("b")}})});
+  const Node root = tree.seq({tree.map({{text("name"), text("a")},
+                                        {text("tags"), tree.seq({text("x")})}}),
+                              tree.map({{text("name"), text("b")}})});
   EXPECT_EQ(written(root),
             "---\n"
             "- name: a\n"
@@ -403,10 +402,10 @@ TEST(document_writer, long_scalar_keys_take_the_explicit_form) {
     Node key;
     bool explicit_form;
   } cases[] = {
-      {text(plain_1024), false},   {text(plain_1025), true},
-      {text(quoted_1024), false},  {text(quoted_1025), true},
+      {text(plain_1024), false},    {text(plain_1025), true},
+      {text(quoted_1024), false},   {text(quoted_1025), true},
       {text(accented_1024), false}, {text(accented_1025), true},
-      {text(escapes_170), false},  {text(escapes_171), true},
+      {text(escapes_170), false},   {text(escapes_171), true},
       {real(real_1025), true},
   };
   TreeBuilder tree;
@@ -417,9 +416,9 @@ TEST(document_writer, long_scalar_keys_take_the_explicit_form) {
     ASSERT_EQ(key_writer.write_document(c.key), WriteResult::ok);
     const std::string key_form = key_only.text().substr(4);
     const Node root = tree.map({{c.key, tree.seq({integer(1)})}});
-    const std::string expected =
-        c.explicit_form ? "---\n? " + key_form + "\n: - 1"
-                        : "---\n" + key_form + ":\n  - 1";
+    const std::string expected = c.explicit_form
+                                     ? "---\n? " + key_form + "\n: - 1"
+                                     : "---\n" + key_form + ":\n  - 1";
     EXPECT_EQ(written(root), expected);
   }
 }
@@ -461,7 +460,8 @@ TEST(document_writer, deep_nesting_needs_no_call_stack) {
   TreeBuilder tree;
   constexpr std::size_t sequence_depth = 100000;
   Node sequences = integer(1);
-  for (std::size_t i = 0; i < sequence_depth; ++i) sequences = tree.seq({sequences});
+  for (std::size_t i = 0; i < sequence_depth; ++i)
+    sequences = tree.seq({sequences});
   std::string expected = "---\n";
   for (std::size_t i = 0; i < sequence_depth; ++i) expected += "- ";
   EXPECT_EQ(written(sequences), expected + "1");

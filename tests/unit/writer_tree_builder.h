@@ -31,8 +31,8 @@ class TreeBuilder {
   }
   [[nodiscard]] yaml::Node map(
       std::initializer_list<yaml::MappingEntry> entries) {
-    return map(std::span<const yaml::MappingEntry>(entries.begin(),
-                                                   entries.size()));
+    return map(
+        std::span<const yaml::MappingEntry>(entries.begin(), entries.size()));
   }
   /// A text node whose bytes live in the arena.
   [[nodiscard]] yaml::Node text(std::string_view bytes) {
@@ -56,14 +56,19 @@ inline yaml::Node real(std::string_view written) {
 inline yaml::Node boolean(bool value) {
   return yaml::Node::make_boolean(value);
 }
-inline yaml::Node null() { return yaml::Node::make_null(); }
-inline yaml::Node bad() { return yaml::Node(); }
+inline yaml::Node null() {
+  return yaml::Node::make_null();
+}
+inline yaml::Node bad() {
+  return yaml::Node();
+}
 
 /// The writer's whole text for root, or "<refused>" if the write failed.
 inline std::string written(const yaml::Node& root) {
   writer::OutputBuffer buffer;
   writer::DocumentWriter writer(buffer);
-  if (writer.write_document(root) != writer::WriteResult::ok) return "<refused>";
+  if (writer.write_document(root) != writer::WriteResult::ok)
+    return "<refused>";
   return buffer.text();
 }
 

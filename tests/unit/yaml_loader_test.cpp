@@ -330,7 +330,9 @@ TEST(loader_aliases, expansion_beyond_the_allowance_fails) {
   // A small expansion is within the allowance.
   const Fed small = feed(laughs(4, 10));
   ASSERT_EQ(small.stopped, std::nullopt);
-  EXPECT_EQ(small.documents[0].elements()[3].elements().size(), 10u);
+  const auto levels = small.documents[0].elements();
+  ASSERT_EQ(levels.size(), 4u);
+  EXPECT_EQ(levels[3].elements().size(), 10u);
 }
 
 TEST(loader_aliases, thousands_of_aliases_to_small_anchors_stay_within) {
@@ -376,6 +378,78 @@ TEST(loader_documents, each_document_in_order_and_the_filter_keeps_some) {
   };
   EXPECT_EQ(describe(feed(events, &keep).documents),
             "null | ['two'] | 'three'");
+}
+
+// ---- From YAML text, through the reader.
+
+struct TextCase {
+  std::string_view yaml;
+  std::string_view tree;  // the documents, " | " between them
+};
+
+TEST(load_documents, documents_of_a_stream) {
+  constexpr TextCase cases[] = {
+      {"", ""},
+      {"\n\n  \n", ""},
+      {"# only a comment\n# and another\n", ""},
+      {"---\n", "null"},
+      {"---\n---\n", "null | null"},
+      {"a: 1\n---\n", "{'a': 1} | null"},
+      {"# leading comment\n\na: 1\n---\nb: 2\n", "{'a': 1} | {'b': 2}"},
+      {"a: 1\n...\n---\nb: 2\n", "{'a': 1} | {'b': 2}"},
+      {"a: 1\n...\n...\n---\nb: 2\n...\n", "{'a': 1} | {'b': 2}"},
+      {"%YAML 1.2\n---\na: 1\n", "{'a': 1}"},
+      {"a: 1\n...\n%YAML 1.2\n---\nb: 2\n", "{'a': 1} | {'b': 2}"},
+      // A %TAG directive defines nothing: !e!int is just another tag.
+      {"%TAG !e! tag:yaml.org,2002:\n---\n- !e!int 12\n- !!int 12\n",
+       "['12', 12]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.yaml));
+    const qelt::yaml::LoadResult result = qelt::yaml::load_documents(c.yaml);
+    ASSERT_TRUE(result.ok()) << result.failure().message;
+    EXPECT_EQ(describe(result.documents()), c.tree);
+  }
+}
+
+TEST(load_documents, loading_rules_on_written_yaml) {
+  constexpr TextCase cases[] = {
+      {"a: 123\nb: '123'\nc: \"123\"\n", "{'a': 123, 'b': '123', 'c': '123'}"},
+      {"key:\nanchored: &a\ntagged: !!null\n",
+       "{'key': null, 'anchored': '', 'tagged': bad}"},
+      {"a: 1\nb: 2\na: 3\n", "{'b': 2, 'a': 3}"},
+      {"1: x\n0x1: y\n", "{1: 'y'}"},
+      {"'1': x\n1: y\n", "{'1': 'x', 1: 'y'}"},
+      {"a: &x [1, *x]\n", "{'a': [1, bad]}"},
+      {"!!int x: 1\n", "{bad: 1}"},
+      {"- !!int 12\n- !!int 0x1F\n- !!str 12\n- !!float 1\n- !!bool yes\n"
+       "- !!null ~\n- !<tag:yaml.org,2002:int> 12\n- !foo 12\n- !!int '12'\n",
+       "[12, bad, '12', real(1), bad, null, '12', '12', '12']"},
+      {"- |\n  literal 12\n- >\n  folded\n  12\n- 'it''s'\n",
+       "['literal 12\n', 'folded 12\n', 'it's']"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.yaml));
+    const qelt::yaml::LoadResult result = qelt::yaml::load_documents(c.yaml);
+    ASSERT_TRUE(result.ok()) << result.failure().message;
+    EXPECT_EQ(describe(result.documents()), c.tree);
+  }
+}
+
+TEST(load_documents, malformed_anywhere_is_a_failure_without_documents) {
+  for (const std::string_view yaml : {
+           "a: 1\n...\nb: 2\n"sv,
+           "...\na: 1\n"sv,
+           "a: &x 1\n---\nb: *x\n"sv,
+           "a: *x\n"sv,
+           "a: 1\n---\nb: [1, 2\n"sv,
+           "a: 1\n---\nb: 'open\n"sv,
+       }) {
+    SCOPED_TRACE(std::string(yaml));
+    const qelt::yaml::LoadResult result = qelt::yaml::load_documents(yaml);
+    ASSERT_FALSE(result.ok());
+    EXPECT_GE(result.failure().line, 1u);
+  }
 }
 
 }  // namespace

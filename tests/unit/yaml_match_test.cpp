@@ -333,4 +333,46 @@ TEST(matching_loader, counts_alias_copies_as_building_does) {
   EXPECT_LT(loaded, 12);
 }
 
+TEST(load_matches, keeps_exactly_what_find_matches_picks) {
+  constexpr std::string_view stream =
+      "metadata: {name: web}\nn: 0\n"
+      "---\nmetadata: {name: db}\nn: 1\n"
+      "---\n- metadata: {name: web}\n"
+      "---\nbase: &m {name: web}\nmetadata: *m\nn: 3\n"
+      "---\nmetadata: {name: web}\nmetadata: {name: db}\nn: 4\n"
+      "---\nmetadata: {name: db}\nmetadata: {name: web}\nn: 5\n"
+      "---\n"
+      "---\n'': web\nmetadata: {'': web, name: '42'}\nn: 7\n";
+  const qelt::yaml::LoadResult all = qelt::yaml::load_documents(stream);
+  ASSERT_TRUE(all.ok()) << all.failure().message;
+  struct Case {
+    std::string_view path;
+    std::string_view search;
+    std::vector<std::size_t> positions;
+  };
+  const Case cases[] = {
+      {"metadata.name", "web", {0, 3, 5}}, {"metadata.name", "42", {7}},
+      {"metadata.", "web", {7}},           {"", "web", {7}},
+      {"metadata.name", "cache", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " = " + std::string(c.search));
+    EXPECT_EQ(qelt::yaml::find_matches(all.documents(), c.path, c.search),
+              c.positions);
+    const qelt::yaml::LoadResult kept =
+        qelt::yaml::load_matches(stream, c.path, c.search);
+    ASSERT_TRUE(kept.ok());
+    ASSERT_EQ(kept.documents().size(), c.positions.size());
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+      EXPECT_EQ(kept.documents()[i], all.documents()[c.positions[i]]);
+    }
+  }
+}
+
+TEST(load_matches, a_fault_after_the_matches_keeps_nothing) {
+  const qelt::yaml::LoadResult result = qelt::yaml::load_matches(
+      "metadata: {name: web}\n---\nmetadata: [web\n", "metadata.name", "web");
+  EXPECT_FALSE(result.ok());
+}
+
 }  // namespace

@@ -1,5 +1,3 @@
-#include "yaml/print_matches.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include "base/fatal_stop.h"
 #include "unit/writer_tree_builder.h"
 #include "yaml/node.h"
+#include "yaml/print_matches.h"
 
 namespace {
 
@@ -68,8 +67,8 @@ class StdoutPipe {
 
 TEST(print_matches, each_document_is_followed_by_one_line_break) {
   TreeBuilder tree;
-  const Node first = tree.map({{text("name"), text("web")},
-                               {text("ports"), tree.seq({integer(80)})}});
+  const Node first = tree.map(
+      {{text("name"), text("web")}, {text("ports"), tree.seq({integer(80)})}});
   const Node second = tree.map({{text("name"), text("web")}});
   const std::vector<const Node*> documents{&first, &second, &first};
 
