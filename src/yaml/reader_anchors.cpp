@@ -18,7 +18,7 @@ void AnchorNames::add(std::string_view name) {
   const std::size_t slot = slot_of(name);
   if (slots_[slot].empty()) {
     slots_[slot] = name;
-    used_.push_back(static_cast<std::uint32_t>(slot));
+    used_.push_back(slot);
   }
 }
 
@@ -28,7 +28,7 @@ bool AnchorNames::contains(std::string_view name) const {
 }
 
 void AnchorNames::clear() {
-  for (const std::uint32_t slot : used_) slots_[slot] = {};
+  for (const std::size_t slot : used_) slots_[slot] = {};
   used_.clear();
 }
 
@@ -40,7 +40,7 @@ void AnchorNames::grow() {
     if (name.empty()) continue;
     const std::size_t slot = slot_of(name);
     slots_[slot] = name;
-    used_.push_back(static_cast<std::uint32_t>(slot));
+    used_.push_back(slot);
   }
 }
 

@@ -20,7 +20,7 @@ class AnchorNames {
   [[nodiscard]] std::size_t slot_of(std::string_view name) const;
 
   std::vector<std::string_view> slots_;  // open addressing; empty = free
-  std::vector<std::uint32_t> used_;      // the slots in use, for clear()
+  std::vector<std::size_t> used_;        // the slots in use, for clear()
 };
 
 }  // namespace qelt::yaml

@@ -6,9 +6,16 @@
 namespace qelt::yaml {
 namespace {
 
+constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+
 bool may_start_plain(const char* p, const char* end, bool flow) {
   const char c = *p;
   if (chars::is(c, chars::blank | chars::line_break | chars::forbidden)) {
+    return false;
+  }
+  // A byte-order mark may only open a document.
+  if (std::string_view(p, static_cast<std::size_t>(end - p))
+          .starts_with(byte_order_mark)) {
     return false;
   }
   if (!chars::is(c, chars::indicator)) return true;
@@ -24,7 +31,7 @@ bool may_start_plain(const char* p, const char* end, bool flow) {
 
 }  // namespace
 
-bool Parser::scan_flow_scalar(std::int32_t min_indent, bool flow) {
+bool Parser::scan_flow_scalar(std::int64_t min_indent, bool flow) {
   switch (*p_) {
     case '"':
       return scan_double_quoted(min_indent);
@@ -58,7 +65,7 @@ EventKind Parser::block_node(BlockSlot slot) {
       return deliver_empty(outer, p_);
     }
     if (new_line) {
-      const std::int32_t indent = line_indent();
+      const std::int64_t indent = line_indent();
       const bool sequence_here =
           slot.seq_at_n && *p_ == '-' && blank_or_end(p_ + 1) && !tab_before_;
       if (indent < slot.n || (indent == slot.n && !sequence_here)) {
@@ -71,22 +78,24 @@ EventKind Parser::block_node(BlockSlot slot) {
   return block_content(slot, outer, inner, new_line);
 }
 
+// What follows a block node's properties: the indicator of a collection,
+// a block scalar, a flow collection or a scalar, either of the last two
+// perhaps the first key of a mapping.
 EventKind Parser::block_content(BlockSlot slot, Properties& outer,
                                 Properties& inner, bool new_line) {
-  const char c = *p_;
-  const char* start = inner.empty() ? p_ : inner.start;
   const bool tab = inner.empty() ? tab_before_ : inner.tab_before;
-  const bool may_open = (new_line || slot.compact) && !tab;
-  const char* refusal = tab ? "a tab cannot start a block collection"
-                            : "a block collection cannot start here";
+  const BlockStart at{inner.empty() ? p_ : inner.start,
+                      (new_line || slot.compact) && !tab,
+                      tab ? "a tab cannot start a block collection"
+                          : "a block collection cannot start here"};
+  const char c = *p_;
   const bool indicator = blank_or_end(p_ + 1);
   if ((c == '-' || c == '?') && indicator) {
     if (!inner.empty()) {
       return fail_at(inner.start,
-                     "properties of a block collection must "
-                     "end their line");
+                     "properties of a block collection must end their line");
     }
-    if (!may_open) return fail(refusal);
+    if (!at.may_open) return fail(at.refusal);
     return open_collection(
         c == '-' ? FrameKind::block_sequence : FrameKind::block_mapping, outer,
         p_, column_of(p_), collection_);
@@ -97,42 +106,51 @@ EventKind Parser::block_content(BlockSlot slot, Properties& outer,
     }
     return deliver_scalar(outer, false);
   }
-  if (c == '[' || c == '{') {
-    if (may_open && flow_key_follows(p_)) {
-      return begin_key(
-          KeyPlace::new_mapping, outer, start,
-          c == '[' ? EventKind::sequence_start : EventKind::mapping_start,
-          inner);
-    }
-    if (!merge(outer, inner)) return EventKind::failed;
-    const EventKind kind = open_collection(
-        c == '[' ? FrameKind::flow_sequence : FrameKind::flow_mapping, outer,
-        p_, 0, collection_);
-    ++p_;
-    return kind;
-  }
+  if (c == '[' || c == '{') return block_flow_collection(at, outer, inner);
   if (c == ':' && indicator) {
-    if (!may_open) return fail(refusal);
+    if (!at.may_open) return fail(at.refusal);
     scalar_ = Scalar{{}, true, ScalarStyle::plain, {}, {}, mark_at(p_)};
-    return begin_key(KeyPlace::new_mapping, outer, start, EventKind::scalar,
+    return begin_key(KeyPlace::new_mapping, outer, at.start, EventKind::scalar,
                      inner);
   }
+  return block_scalar_or_key(slot, at, outer, inner);
+}
+
+EventKind Parser::block_flow_collection(const BlockStart& at, Properties& outer,
+                                        const Properties& inner) {
+  const bool sequence = *p_ == '[';
+  if (at.may_open && flow_key_follows(p_)) {
+    return begin_key(
+        KeyPlace::new_mapping, outer, at.start,
+        sequence ? EventKind::sequence_start : EventKind::mapping_start, inner);
+  }
+  if (!merge(outer, inner)) return EventKind::failed;
+  const EventKind kind = open_collection(
+      sequence ? FrameKind::flow_sequence : FrameKind::flow_mapping, outer, p_,
+      0, collection_);
+  ++p_;
+  return kind;
+}
+
+EventKind Parser::block_scalar_or_key(BlockSlot slot, const BlockStart& at,
+                                      Properties& outer,
+                                      const Properties& inner) {
   EventKind found = EventKind::scalar;
-  if (c == '*') {
+  if (*p_ == '*') {
     if (!read_alias(false)) return EventKind::failed;
     found = EventKind::alias;
   } else if (!scan_flow_scalar(slot.n + 1, false)) {
     return EventKind::failed;
   }
   if (colon_follows(false, false)) {
-    if (!may_open) return fail("a mapping cannot start here");
+    if (!at.may_open) return fail("a mapping cannot start here");
     if (multi_line_ && found == EventKind::scalar) {
       return fail("an implicit key must stay on one line");
     }
     if (found == EventKind::alias && !inner.empty()) {
       return fail("an alias cannot have properties");
     }
-    return begin_key(KeyPlace::new_mapping, outer, start, found, inner);
+    return begin_key(KeyPlace::new_mapping, outer, at.start, found, inner);
   }
   if (!merge(outer, inner)) return EventKind::failed;
   if (found == EventKind::alias) {
@@ -148,7 +166,7 @@ EventKind Parser::block_sequence_entry() {
   if (p_ == end_ || (p_ == line_start_ && at_document_marker(p_))) {
     return close_collection();
   }
-  const std::int32_t column = column_of(p_);
+  const std::int64_t column = column_of(p_);
   if (column < frame.indent || (tab_before_ && line_indent() < frame.indent)) {
     return close_collection();
   }
@@ -167,7 +185,7 @@ EventKind Parser::block_mapping_key() {
   if (p_ == end_ || (p_ == line_start_ && at_document_marker(p_))) {
     return close_collection();
   }
-  const std::int32_t column = column_of(p_);
+  const std::int64_t column = column_of(p_);
   if (column < frame.indent || (tab_before_ && line_indent() < frame.indent)) {
     return close_collection();
   }
@@ -181,13 +199,7 @@ EventKind Parser::block_mapping_key() {
 EventKind Parser::block_key() {
   Frame& frame = top();
   Properties props;
-  while (*p_ == '&' || *p_ == '!') {
-    if (!read_property(props, false)) return EventKind::failed;
-    skip_blanks();
-    if (p_ == end_ || chars::is_break(*p_) || *p_ == '#') {
-      return fail("a key's properties must stand on the key's line");
-    }
-  }
+  if (!read_key_properties(props)) return EventKind::failed;
   const char c = *p_;
   const bool indicator = blank_or_end(p_ + 1);
   if (c == '?' && indicator && props.empty()) {
@@ -219,6 +231,19 @@ EventKind Parser::block_key() {
     return fail("an implicit key must stay on one line");
   }
   return begin_key(KeyPlace::open_mapping, {}, p_, found, props);
+}
+
+// An implicit key's properties stand on the key's own line.
+bool Parser::read_key_properties(Properties& props) {
+  while (*p_ == '&' || *p_ == '!') {
+    if (!read_property(props, false)) return false;
+    skip_blanks();
+    if (p_ == end_ || chars::is_break(*p_) || *p_ == '#') {
+      fail("a key's properties must stand on the key's line");
+      return false;
+    }
+  }
+  return true;
 }
 
 EventKind Parser::block_colon() {

@@ -17,7 +17,7 @@ const char* after_break(const char* p, const char* end) {
 }  // namespace
 
 // Reads "|" or ">" and its indicators, up to and over the line break.
-bool Parser::read_block_header(std::int32_t& indicator, Chomping& chomping) {
+bool Parser::read_block_header(std::int64_t& indicator, Chomping& chomping) {
   indicator = 0;
   chomping = Chomping::clip;
   bool chomp_seen = false;
@@ -48,13 +48,13 @@ bool Parser::read_block_header(std::int32_t& indicator, Chomping& chomping) {
 
 // The indentation of the first line with text after p_, n + 1 at least;
 // fails when an empty line before it has more spaces than it.
-bool Parser::detect_block_indent(std::int32_t n, std::int32_t& indent) {
-  std::int32_t widest_empty = 0;
+bool Parser::detect_block_indent(std::int64_t n, std::int64_t& indent) {
+  std::int64_t widest_empty = 0;
   const char* line = p_;
   for (;;) {
     const char* q = line;
     while (q < end_ && *q == ' ') ++q;
-    const auto spaces = static_cast<std::int32_t>(q - line);
+    const auto spaces = static_cast<std::int64_t>(q - line);
     if (q == end_) widest_empty = std::max(widest_empty, spaces);
     if (q == end_ || !chars::is_break(*q)) {
       const bool text = q < end_ && !(spaces == 0 && at_document_marker(line));
@@ -81,21 +81,9 @@ bool Parser::detect_block_indent(std::int32_t n, std::int32_t& indent) {
   }
 }
 
-bool Parser::scan_block_scalar(std::int32_t n) {
-  scalar_.mark = mark_at(p_);
-  const bool folded = *p_ == '>';
-  scalar_.style = folded ? ScalarStyle::folded : ScalarStyle::literal;
-  std::int32_t indicator = 0;
-  Chomping chomping = Chomping::clip;
-  if (!read_block_header(indicator, chomping)) return false;
-  std::int32_t indent = 0;
-  if (indicator > 0) {
-    indent = n + indicator;
-  } else if (!detect_block_indent(n, indent)) {
-    return false;
-  }
-  scratch_.clear();
-  BlockScalarText text(scratch_, folded);
+// The lines of a block scalar whose content is indented by indent, up to
+// the first line with text indented less.
+bool Parser::read_block_lines(std::int64_t indent, BlockScalarText& text) {
   while (p_ < end_) {
     const char* q = p_;
     while (q < end_ && *q == ' ' && q - p_ < indent) ++q;
@@ -103,7 +91,7 @@ bool Parser::scan_block_scalar(std::int32_t n) {
       // Blanks on a last line without a break still make an empty line.
       if (q > p_) text.add_empty_line();
       p_ = q;
-      break;
+      return true;
     }
     if (chars::is_break(*q)) {
       text.add_empty_line();
@@ -113,21 +101,39 @@ bool Parser::scan_block_scalar(std::int32_t n) {
     }
     if (q - p_ < indent || (indent == 0 && at_document_marker(p_))) break;
     const char* line_end = q;
-    while (line_end < end_ && !chars::is_break(*line_end)) {
-      if (chars::is(*line_end, chars::forbidden)) {
-        fail_at(line_end, "a control character in a block scalar");
-        return false;
-      }
+    while (line_end < end_ &&
+           !chars::is(*line_end, chars::line_break | chars::forbidden)) {
       ++line_end;
     }
-    text.add_line(std::string_view(q, static_cast<std::size_t>(line_end - q)));
-    if (line_end == end_) {
-      p_ = line_end;
-      break;
+    if (line_end < end_ && !chars::is_break(*line_end)) {
+      fail_at(line_end, "a control character in a block scalar");
+      return false;
     }
+    text.add_line(std::string_view(q, static_cast<std::size_t>(line_end - q)));
+    p_ = line_end;
+    if (line_end == end_) break;
     p_ = after_break(line_end, end_);
     new_line(p_);
   }
+  return true;
+}
+
+bool Parser::scan_block_scalar(std::int64_t n) {
+  scalar_.mark = mark_at(p_);
+  const bool folded = *p_ == '>';
+  scalar_.style = folded ? ScalarStyle::folded : ScalarStyle::literal;
+  std::int64_t indicator = 0;
+  Chomping chomping = Chomping::clip;
+  if (!read_block_header(indicator, chomping)) return false;
+  std::int64_t indent = 0;
+  if (indicator > 0) {
+    indent = n + indicator;
+  } else if (!detect_block_indent(n, indent)) {
+    return false;
+  }
+  scratch_.clear();
+  BlockScalarText text(scratch_, folded);
+  if (!read_block_lines(indent, text)) return false;
   text.finish(chomping);
   scalar_.text = scratch_;
   scalar_.text_in_input = false;

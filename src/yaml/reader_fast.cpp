@@ -10,10 +10,10 @@
 namespace qelt::yaml {
 namespace {
 
-// A plain scalar's first byte that needs no second look.
+// A plain scalar's first byte that needs no second look: printable ASCII
+// and no indicator.
 bool simple_start(char c) {
-  return !chars::is(c, chars::indicator | chars::blank | chars::line_break |
-                           chars::forbidden);
+  return c > ' ' && c < 0x7f && !chars::is(c, chars::indicator);
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ const char* Parser::simple_key_end(const char* key) const {
 }
 
 void Parser::set_simple_key(const char* key, const char* key_end,
-                            std::int32_t column) {
+                            std::int64_t column) {
   p_ = key_end;
   scalar_ =
       Scalar{std::string_view(key, static_cast<std::size_t>(key_end - key)),
@@ -86,7 +86,7 @@ EventKind Parser::fast_nested_key(Frame& frame) {
   if (end_ - p_ < 3 || p_[1] != '\n') return EventKind::failed;
   const char* line = p_ + 2;
   const char* key = line + chars::count_spaces(line, end_);
-  const auto column = static_cast<std::int32_t>(key - line);
+  const auto column = static_cast<std::int64_t>(key - line);
   if (column <= frame.indent) return EventKind::failed;
   const char* key_end = simple_key_end(key);
   if (key_end == nullptr) return EventKind::failed;

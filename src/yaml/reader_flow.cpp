@@ -117,18 +117,23 @@ EventKind Parser::flow_sequence_item(Properties props) {
         KeyPlace::new_pair, {}, start,
         c == '[' ? EventKind::sequence_start : EventKind::mapping_start, props);
   }
+  if (c == '|' || c == '>' || c == ',' || c == ']' || c == '}') {
+    return flow_node(props);
+  }
+  return flow_scalar_item(props, start);
+}
+
+// A scalar or an alias in a flow sequence, perhaps the key of a pair.
+EventKind Parser::flow_scalar_item(const Properties& props, const char* start) {
   EventKind found = EventKind::scalar;
-  if (c == '*') {
+  const bool json_like = *p_ == '"' || *p_ == '\'';
+  if (*p_ == '*') {
     if (!props.empty()) return fail("an alias cannot have properties");
     if (!read_alias(true)) return EventKind::failed;
     found = EventKind::alias;
-  } else if (c == '"' || c == '\'' ||
-             (c != '|' && c != '>' && c != ',' && c != ']' && c != '}')) {
-    if (!scan_flow_scalar(flow_min_indent_, true)) return EventKind::failed;
-  } else {
-    return flow_node(props);
+  } else if (!scan_flow_scalar(flow_min_indent_, true)) {
+    return EventKind::failed;
   }
-  const bool json_like = c == '"' || c == '\'';
   if (colon_follows(true, json_like)) {
     if (multi_line_ && found == EventKind::scalar) {
       return fail("an implicit key must stay on one line");

@@ -135,7 +135,7 @@ EventKind Parser::fail_at(const char* where, const char* message) {
   return EventKind::failed;
 }
 
-bool Parser::push(FrameKind kind, Phase phase, std::int32_t indent) {
+bool Parser::push(FrameKind kind, Phase phase, std::int64_t indent) {
   if (stack_.size() >= max_nesting_depth) {
     fail("collections nested too deep");
     return false;
@@ -221,7 +221,7 @@ EventKind Parser::deliver_alias(bool inline_end) {
 }
 
 EventKind Parser::open_collection(FrameKind kind, const Properties& props,
-                                  const char* where, std::int32_t indent,
+                                  const char* where, std::int64_t indent,
                                   CollectionStart& out) {
   const bool bracketed =
       kind == FrameKind::flow_sequence || kind == FrameKind::flow_mapping;

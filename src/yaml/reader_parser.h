@@ -94,7 +94,7 @@ class Parser {
     FrameKind kind;
     Phase phase;
     bool first = true;        // flow collections: no entry read yet
-    std::int32_t indent = 0;  // block collections: their entries' column
+    std::int64_t indent = 0;  // block collections: their entries' column
   };
   // A node's anchor and tag, with where they began.
   struct Properties {
@@ -106,9 +106,16 @@ class Parser {
   };
   // Where a block node may stand; n is the indentation of its parent.
   struct BlockSlot {
-    std::int32_t n = -1;
+    std::int64_t n = -1;
     bool compact = false;   // after "- ", "? " or ": ": a collection may begin
     bool seq_at_n = false;  // "- " at column n may begin a sequence
+  };
+  // Where a block node's content begins, and whether a block collection
+  // may begin there (else why not).
+  struct BlockStart {
+    const char* start;
+    bool may_open;
+    const char* refusal;
   };
   // What a scanned scalar or alias is to its parent.
   enum class KeyPlace : std::uint8_t { new_mapping, new_pair, open_mapping };
@@ -126,7 +133,7 @@ class Parser {
                 static_cast<std::uint64_t>(where - line_start_) + 1};
   }
   [[nodiscard]] Mark mark_before_line(const char* where) const;
-  [[nodiscard]] bool push(FrameKind kind, Phase phase, std::int32_t indent);
+  [[nodiscard]] bool push(FrameKind kind, Phase phase, std::int64_t indent);
   [[nodiscard]] Frame& top() { return stack_.back(); }
   [[nodiscard]] bool complete_node(bool inline_end);
   [[nodiscard]] bool merge(Properties& into, const Properties& from);
@@ -134,7 +141,7 @@ class Parser {
   EventKind deliver_empty(const Properties& props, const char* where);
   EventKind deliver_alias(bool inline_end);
   EventKind open_collection(FrameKind kind, const Properties& props,
-                            const char* where, std::int32_t indent,
+                            const char* where, std::int64_t indent,
                             CollectionStart& out);
   EventKind close_collection();
   EventKind begin_key(KeyPlace place, const Properties& map_props,
@@ -152,9 +159,9 @@ class Parser {
   [[nodiscard]] bool skip_flow_space();
   [[nodiscard]] bool expect_line_end();
   [[nodiscard]] bool at_document_marker(const char* p) const;
-  [[nodiscard]] std::int32_t line_indent() const;
-  [[nodiscard]] std::int32_t column_of(const char* p) const {
-    return static_cast<std::int32_t>(p - line_start_);
+  [[nodiscard]] std::int64_t line_indent() const;
+  [[nodiscard]] std::int64_t column_of(const char* p) const {
+    return static_cast<std::int64_t>(p - line_start_);
   }
   [[nodiscard]] bool blank_or_end(const char* p) const {
     return p == end_ || chars::is(*p, chars::blank | chars::line_break);
@@ -164,7 +171,7 @@ class Parser {
                                                  chars::flow_indicator
                                            : chars::blank | chars::line_break);
   }
-  [[nodiscard]] std::int32_t block_indent() const;
+  [[nodiscard]] std::int64_t block_indent() const;
   [[nodiscard]] bool colon_follows(bool flow, bool json_like);
   [[nodiscard]] bool flow_key_follows(const char* p);
 
@@ -176,13 +183,18 @@ class Parser {
   [[nodiscard]] bool read_tag_directive();
 
   // reader_block.cpp: block collections.
-  [[nodiscard]] bool scan_flow_scalar(std::int32_t min_indent, bool flow);
+  [[nodiscard]] bool scan_flow_scalar(std::int64_t min_indent, bool flow);
   EventKind block_node(BlockSlot slot);
   EventKind block_content(BlockSlot slot, Properties& outer, Properties& inner,
                           bool new_line);
+  EventKind block_flow_collection(const BlockStart& at, Properties& outer,
+                                  const Properties& inner);
+  EventKind block_scalar_or_key(BlockSlot slot, const BlockStart& at,
+                                Properties& outer, const Properties& inner);
   EventKind block_sequence_entry();
   EventKind block_mapping_key();
   EventKind block_key();
+  [[nodiscard]] bool read_key_properties(Properties& props);
   EventKind block_colon();
   EventKind block_explicit_colon();
 
@@ -192,6 +204,7 @@ class Parser {
   [[nodiscard]] bool flow_separator(Frame& frame, char close, bool& closed);
   EventKind flow_sequence_entry();
   EventKind flow_sequence_item(Properties props);
+  EventKind flow_scalar_item(const Properties& props, const char* start);
   EventKind flow_mapping_key();
   [[nodiscard]] bool flow_colon();
   EventKind flow_mapping_colon();
@@ -202,33 +215,39 @@ class Parser {
   [[nodiscard]] bool read_property(Properties& props, bool flow);
   [[nodiscard]] bool read_anchor(Properties& props);
   [[nodiscard]] bool read_tag(Properties& props);
+  [[nodiscard]] bool read_verbatim_tag(Properties& props);
   [[nodiscard]] bool read_alias(bool flow);
 
   // reader_scalars.cpp: plain and quoted scalars.
   void set_text(const char* start, const char* end);
   void set_scratch_text();
   [[nodiscard]] const char* plain_line_end(const char* p, bool flow) const;
-  [[nodiscard]] bool plain_continues(std::int32_t min_indent, bool flow,
+  [[nodiscard]] bool plain_continues(std::int64_t min_indent, bool flow,
                                      std::size_t& empty_lines);
-  [[nodiscard]] bool scan_plain(std::int32_t min_indent, bool flow);
-  [[nodiscard]] bool fold_quoted_break(std::int32_t min_indent,
+  [[nodiscard]] bool scan_plain(std::int64_t min_indent, bool flow);
+  [[nodiscard]] bool fold_quoted_break(std::int64_t min_indent,
                                        std::size_t floor, bool escaped);
-  [[nodiscard]] bool scan_single_quoted(std::int32_t min_indent);
-  [[nodiscard]] bool scan_double_quoted(std::int32_t min_indent);
+  [[nodiscard]] bool scan_single_quoted(std::int64_t min_indent);
+  [[nodiscard]] bool scan_double_quoted(std::int64_t min_indent);
+  [[nodiscard]] bool read_double_quoted(const char* open,
+                                        std::int64_t min_indent);
+  [[nodiscard]] bool read_escape(std::int64_t min_indent, std::size_t floor);
 
   // reader_fast.cpp: the plainest block mapping entries.
   [[nodiscard]] const char* simple_key_end(const char* key) const;
   void set_simple_key(const char* key, const char* key_end,
-                      std::int32_t column);
+                      std::int64_t column);
   EventKind fast_key(Frame& frame);
   [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
   EventKind fast_nested_key(Frame& frame);
 
   // reader_block_scalar.cpp: literal and folded scalars.
-  [[nodiscard]] bool read_block_header(std::int32_t& indicator,
+  [[nodiscard]] bool read_block_header(std::int64_t& indicator,
                                        Chomping& chomping);
-  [[nodiscard]] bool detect_block_indent(std::int32_t n, std::int32_t& indent);
-  [[nodiscard]] bool scan_block_scalar(std::int32_t n);
+  [[nodiscard]] bool detect_block_indent(std::int64_t n, std::int64_t& indent);
+  [[nodiscard]] bool read_block_lines(std::int64_t indent,
+                                      BlockScalarText& text);
+  [[nodiscard]] bool scan_block_scalar(std::int64_t n);
 
   const char* begin_;
   const char* end_;
@@ -239,7 +258,7 @@ class Parser {
   bool tab_before_ = false;  // blanks just skipped held a tab
   bool json_like_ = false;   // the last node was quoted or a flow collection
   bool multi_line_ = false;  // the last scalar scanned spanned lines
-  std::int32_t flow_min_indent_ = 0;  // lines inside flow collections
+  std::int64_t flow_min_indent_ = 0;  // lines inside flow collections
   std::size_t flow_depth_ = 0;
 
   StreamPhase stream_phase_ = StreamPhase::start;

@@ -58,19 +58,7 @@ bool Parser::read_tag(Properties& props) {
     return false;
   }
   const char* start = p_++;
-  if (p_ < end_ && *p_ == '<') {
-    const char* uri = ++p_;
-    while (p_ < end_ && *p_ != '>' && chars::is(*p_, chars::uri_char)) ++p_;
-    if (p_ == end_ || *p_ != '>' || p_ == uri) {
-      fail("a verbatim tag must be written as !<uri>");
-      return false;
-    }
-    props.tag = Tag{TagForm::verbatim,
-                    {},
-                    std::string_view(uri, static_cast<std::size_t>(p_ - uri))};
-    ++p_;
-    return true;
-  }
+  if (p_ < end_ && *p_ == '<') return read_verbatim_tag(props);
   const char* word = p_;
   while (p_ < end_ && chars::is(*p_, chars::word)) ++p_;
   const char* suffix = word;
@@ -95,6 +83,21 @@ bool Parser::read_tag(Properties& props) {
   props.tag =
       Tag{TagForm::shorthand, handle,
           std::string_view(suffix, static_cast<std::size_t>(p_ - suffix))};
+  return true;
+}
+
+// "!<uri>": the tag in full, without a handle.
+bool Parser::read_verbatim_tag(Properties& props) {
+  const char* uri = ++p_;
+  while (p_ < end_ && *p_ != '>' && chars::is(*p_, chars::uri_char)) ++p_;
+  if (p_ == end_ || *p_ != '>' || p_ == uri) {
+    fail("a verbatim tag must be written as !<uri>");
+    return false;
+  }
+  props.tag = Tag{TagForm::verbatim,
+                  {},
+                  std::string_view(uri, static_cast<std::size_t>(p_ - uri))};
+  ++p_;
   return true;
 }
 

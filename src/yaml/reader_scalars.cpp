@@ -51,7 +51,7 @@ const char* Parser::plain_line_end(const char* p, bool flow) const {
 
 // Whether the plain scalar ending at p_ goes on on a later line; if so,
 // moves p_ to that line's text and counts the empty lines between.
-bool Parser::plain_continues(std::int32_t min_indent, bool flow,
+bool Parser::plain_continues(std::int64_t min_indent, bool flow,
                              std::size_t& empty_lines) {
   const char* q = p_;
   while (q < end_ && chars::is_blank(*q)) ++q;
@@ -63,7 +63,7 @@ bool Parser::plain_continues(std::int32_t min_indent, bool flow,
     ++breaks;
     q = line;
     while (q < end_ && *q == ' ') ++q;
-    const auto indent = static_cast<std::int32_t>(q - line);
+    const auto indent = static_cast<std::int64_t>(q - line);
     while (q < end_ && chars::is_blank(*q)) ++q;
     if (q == end_) return false;
     if (chars::is_break(*q)) continue;
@@ -90,7 +90,7 @@ bool Parser::plain_continues(std::int32_t min_indent, bool flow,
   return true;
 }
 
-bool Parser::scan_plain(std::int32_t min_indent, bool flow) {
+bool Parser::scan_plain(std::int64_t min_indent, bool flow) {
   const char* start = p_;
   scalar_.mark = mark_at(p_);
   scalar_.style = ScalarStyle::plain;
@@ -117,7 +117,7 @@ bool Parser::scan_plain(std::int32_t min_indent, bool flow) {
 // At a line break inside a quoted scalar: folds it with the empty lines
 // after it and moves to the next line's text. An escaped break (a '\' at
 // the end of the line) keeps the blanks before it and adds no space.
-bool Parser::fold_quoted_break(std::int32_t min_indent, std::size_t floor,
+bool Parser::fold_quoted_break(std::int64_t min_indent, std::size_t floor,
                                bool escaped) {
   if (!escaped) trim_trailing_blanks(scratch_, floor);
   std::size_t empty_lines = 0;
@@ -126,7 +126,7 @@ bool Parser::fold_quoted_break(std::int32_t min_indent, std::size_t floor,
     new_line(p_);
     const char* q = p_;
     while (q < end_ && *q == ' ') ++q;
-    const auto indent = static_cast<std::int32_t>(q - p_);
+    const auto indent = static_cast<std::int64_t>(q - p_);
     if (indent == 0 && at_document_marker(p_)) {
       fail("a document marker inside a quoted scalar");
       return false;
@@ -152,7 +152,7 @@ bool Parser::fold_quoted_break(std::int32_t min_indent, std::size_t floor,
   return true;
 }
 
-bool Parser::scan_single_quoted(std::int32_t min_indent) {
+bool Parser::scan_single_quoted(std::int64_t min_indent) {
   const char* open = p_;
   scalar_.mark = mark_at(p_);
   scalar_.style = ScalarStyle::single_quoted;
@@ -193,7 +193,7 @@ bool Parser::scan_single_quoted(std::int32_t min_indent) {
   return true;
 }
 
-bool Parser::scan_double_quoted(std::int32_t min_indent) {
+bool Parser::scan_double_quoted(std::int64_t min_indent) {
   const char* open = p_;
   scalar_.mark = mark_at(p_);
   scalar_.style = ScalarStyle::double_quoted;
@@ -206,6 +206,11 @@ bool Parser::scan_double_quoted(std::int32_t min_indent) {
     return true;
   }
   scratch_.assign(start, p_);
+  return read_double_quoted(open, min_indent);
+}
+
+// The rest of a double-quoted scalar whose text needs the scratch buffer.
+bool Parser::read_double_quoted(const char* open, std::int64_t min_indent) {
   std::size_t floor = 0;  // escapes may end in blanks that folding keeps
   for (;;) {
     const char* run = p_;
@@ -218,29 +223,33 @@ bool Parser::scan_double_quoted(std::int32_t min_indent) {
     const char c = *p_;
     if (c == '"') {
       ++p_;
-      break;
+      set_scratch_text();
+      return true;
     }
     if (c == '\\') {
-      ++p_;
-      if (p_ < end_ && chars::is_break(*p_)) {
-        multi_line_ = true;
-        if (!fold_quoted_break(min_indent, floor, true)) return false;
-      } else if (!append_escape(p_, end_, scratch_)) {
-        fail("an invalid escape in a double-quoted scalar");
-        return false;
-      }
-      floor = scratch_.size();
-      continue;
-    }
-    if (!chars::is_break(c)) {
+      if (!read_escape(min_indent, floor)) return false;
+    } else if (chars::is_break(c)) {
+      multi_line_ = true;
+      if (!fold_quoted_break(min_indent, floor, false)) return false;
+    } else {
       fail("a control character in a quoted scalar");
       return false;
     }
-    multi_line_ = true;
-    if (!fold_quoted_break(min_indent, floor, false)) return false;
     floor = scratch_.size();
   }
-  set_scratch_text();
+}
+
+// At a backslash: an escape, or an escaped line break.
+bool Parser::read_escape(std::int64_t min_indent, std::size_t floor) {
+  ++p_;
+  if (p_ < end_ && chars::is_break(*p_)) {
+    multi_line_ = true;
+    return fold_quoted_break(min_indent, floor, true);
+  }
+  if (!append_escape(p_, end_, scratch_)) {
+    fail("an invalid escape in a double-quoted scalar");
+    return false;
+  }
   return true;
 }
 

@@ -97,11 +97,11 @@ bool Parser::at_document_marker(const char* p) const {
   return blank_or_end(p + 3);
 }
 
-std::int32_t Parser::line_indent() const {
-  return static_cast<std::int32_t>(chars::count_spaces(line_start_, end_));
+std::int64_t Parser::line_indent() const {
+  return static_cast<std::int64_t>(chars::count_spaces(line_start_, end_));
 }
 
-std::int32_t Parser::block_indent() const {
+std::int64_t Parser::block_indent() const {
   for (auto frame = stack_.rbegin(); frame != stack_.rend(); ++frame) {
     if (frame->kind == FrameKind::block_sequence ||
         frame->kind == FrameKind::block_mapping) {
