@@ -1,9 +1,7 @@
-// The common lines of a block mapping, "  key: value", read straight from
-// the bytes. Each reader here takes only what it can judge at a glance and
-// otherwise leaves the input untouched for the general path, which gives
-// the same events.
-#include <cstring>
-
+// The common lines of block collections, "  key: value" and "- entry",
+// read straight from the bytes. Each reader here takes only what it can
+// judge at a glance and otherwise leaves the input untouched for the
+// general path, which gives the same events.
 #include "yaml/reader_chars.h"
 #include "yaml/reader_parser.h"
 
@@ -29,45 +27,103 @@ const char* Parser::simple_key_end(const char* key) const {
   return key_end;
 }
 
-void Parser::set_simple_key(const char* key, const char* key_end,
-                            std::int64_t column) {
-  p_ = key_end;
-  scalar_ =
-      Scalar{std::string_view(key, static_cast<std::size_t>(key_end - key)),
-             true,
-             ScalarStyle::plain,
-             {},
-             {},
-             Mark{static_cast<std::uint64_t>(key - begin_), line_,
-                  static_cast<std::uint64_t>(column) + 1}};
-  json_like_ = false;
+// The end of a value that ends its line: quoted without escapes or breaks,
+// or plain and not going on on the next line, which would need more than
+// n spaces. nullptr for any other value.
+const char* Parser::simple_value_end(const char* value, std::int64_t n,
+                                     ScalarStyle& style) const {
+  const char c = *value;
+  const char* value_end = nullptr;
+  if (c == '"' || c == '\'') {
+    const char* q = value + 1;
+    const std::uint16_t stop =
+        c == '"' ? chars::double_stop : chars::single_stop;
+    while (q < end_ && !chars::is(*q, stop)) ++q;
+    if (q == end_ || *q != c || (c == '\'' && q + 1 < end_ && q[1] == '\'')) {
+      return nullptr;
+    }
+    style = c == '"' ? ScalarStyle::double_quoted : ScalarStyle::single_quoted;
+    value_end = q + 1;
+    return value_end == end_ || *value_end == '\n' ? value_end : nullptr;
+  }
+  if (!simple_start(c)) return nullptr;
+  style = ScalarStyle::plain;
+  value_end = plain_line_end(value, false);
+  if (value_end == end_) return value_end;
+  if (*value_end != '\n') return nullptr;
+  const char* next = value_end + 1;
+  const char* text = next + chars::count_spaces(next, end_);
+  if (text < end_ &&
+      (text - next > n || chars::is(*text, chars::blank | chars::line_break))) {
+    return nullptr;  // it might go on; the general path decides
+  }
+  return value_end;
+}
+
+void Parser::set_simple_scalar(Scalar& out, const char* start, const char* end,
+                               ScalarStyle style, Mark mark) {
+  const bool quoted = style != ScalarStyle::plain;
+  if (quoted) {
+    ++start;
+    --end;
+  }
+  out = Scalar{std::string_view(start, static_cast<std::size_t>(end - start)),
+               true,
+               style,
+               {},
+               {},
+               mark};
+  json_like_ = quoted;
   multi_line_ = false;
 }
 
-// At the break after an entry of the innermost mapping (or at the start of
-// the line after it): a later key, whose value may come at once, or a line
-// less indented, which ends the mapping.
-EventKind Parser::fast_key(Frame& frame) {
-  const auto indent = static_cast<std::size_t>(frame.indent);
-  const char* line = line_start_;
+void Parser::set_simple_key(const char* key, const char* key_end,
+                            std::int64_t column) {
+  p_ = key_end;
+  set_simple_scalar(scalar_, key, key_end, ScalarStyle::plain,
+                    Mark{static_cast<std::uint64_t>(key - begin_), line_,
+                         static_cast<std::uint64_t>(column) + 1});
+}
+
+// Where the next line of a block collection at indent begins (p_ at the
+// break before it, or at the line's text with only spaces before it), or
+// nullptr; it holds at least indent spaces. Sets ends when that line is
+// less indented, which ends the collection.
+const char* Parser::next_block_line(std::int64_t indent, bool& ends) const {
+  ends = false;
   if (p_ < end_ && *p_ == '\n') {
-    line = p_ + 1;
-    const std::size_t spaces = chars::count_spaces(line, end_);
+    const char* line = p_ + 1;
+    const auto spaces =
+        static_cast<std::int64_t>(chars::count_spaces(line, end_));
+    if (spaces >= indent) return line;
     const char* text = line + spaces;
-    if (spaces < indent &&
-        (text == end_ || (!chars::is(*text, chars::blank | chars::line_break) &&
-                          *text != '#'))) {
-      new_line(line);
-      p_ = text;
-      return close_collection();
-    }
-  } else if (p_ != line_start_ + indent) {
-    return EventKind::failed;
+    ends =
+        text == end_ ||
+        (!chars::is(*text, chars::blank | chars::line_break) && *text != '#');
+    return ends ? line : nullptr;
   }
-  const char* key = line + indent;
-  if (end_ - key < 2 || !chars::all_spaces(line, indent)) {
-    return EventKind::failed;
+  if (column_of(p_) != indent ||
+      !chars::all_spaces(line_start_, static_cast<std::size_t>(indent))) {
+    return nullptr;
   }
+  return line_start_;
+}
+
+// Moves to the line that ends the innermost collection.
+EventKind Parser::fast_close(const char* line) {
+  if (line != line_start_) new_line(line);
+  p_ = line + chars::count_spaces(line, end_);
+  return close_collection();
+}
+
+// A later key of the innermost mapping, whose value may come with it.
+EventKind Parser::fast_key(Frame& frame) {
+  bool ends = false;
+  const char* line = next_block_line(frame.indent, ends);
+  if (line == nullptr) return EventKind::failed;
+  if (ends) return fast_close(line);
+  // Past the line's spaces, which are at least the mapping's indent.
+  const char* key = line + frame.indent;
   const char* key_end = simple_key_end(key);
   if (key_end == nullptr) return EventKind::failed;
   if (line != line_start_) new_line(line);
@@ -80,21 +136,26 @@ EventKind Parser::fast_key(Frame& frame) {
   return EventKind::scalar;
 }
 
-// "key:" ending its line, and on the next line, indented more, the first
-// key of a mapping that is its value.
-EventKind Parser::fast_nested_key(Frame& frame) {
-  if (end_ - p_ < 3 || p_[1] != '\n') return EventKind::failed;
-  const char* line = p_ + 2;
-  const char* key = line + chars::count_spaces(line, end_);
-  const auto column = static_cast<std::int64_t>(key - line);
-  if (column <= frame.indent) return EventKind::failed;
-  const char* key_end = simple_key_end(key);
-  if (key_end == nullptr) return EventKind::failed;
-  frame.phase = Phase::value_node;
+// At the ':' after a key: ": value" with a value that ends its line.
+bool Parser::fast_value(Frame& frame, Scalar& out) {
+  if (end_ - p_ < 3 || p_[1] != ' ') return false;
+  const char* value = p_ + 2;
+  ScalarStyle style = ScalarStyle::plain;
+  const char* value_end = simple_value_end(value, frame.indent, style);
+  if (value_end == nullptr) return false;
+  set_simple_scalar(out, value, value_end, style, mark_at(value));
+  p_ = value_end;
+  frame.phase = Phase::key;
+  return true;
+}
+
+// The first key of a mapping in the slot at n, at column on the current
+// line; the parent's phase must already await the node.
+EventKind Parser::fast_open_mapping(const char* key, const char* key_end,
+                                    std::int64_t column) {
   if (!push(FrameKind::block_mapping, Phase::colon, column)) {
     return EventKind::failed;
   }
-  new_line(line);
   collection_ =
       CollectionStart{{},
                       {},
@@ -106,34 +167,61 @@ EventKind Parser::fast_nested_key(Frame& frame) {
   return EventKind::mapping_start;
 }
 
-// At the ':' after a key: ": value" with a plain value that ends its line
-// and cannot go on on the next one, which begins at the mapping's column
-// or before it.
-bool Parser::fast_value(Frame& frame, Scalar& out) {
-  if (end_ - p_ < 3 || p_[1] != ' ' || !simple_start(p_[2])) return false;
-  const char* value = p_ + 2;
-  const char* value_end = plain_line_end(value, false);
-  if (value_end < end_) {
-    if (*value_end != '\n') return false;
-    const char* next = value_end + 1;
-    const char* text = next + chars::count_spaces(next, end_);
-    if (text < end_ && (text - next > frame.indent ||
-                        chars::is(*text, chars::blank | chars::line_break))) {
-      return false;  // it might go on; the general path decides
-    }
+// "key:" ending its line, and on the next line the collection that is its
+// value: a mapping indented more, whose first key is read with it, or a
+// sequence, which may stand at the key's column.
+EventKind Parser::fast_nested_collection(Frame& frame) {
+  if (end_ - p_ < 4 || p_[1] != '\n') return EventKind::failed;
+  const char* line = p_ + 2;
+  const char* text = line + chars::count_spaces(line, end_);
+  const auto column = static_cast<std::int64_t>(text - line);
+  if (end_ - text >= 2 && text[0] == '-' &&
+      (text[1] == ' ' || text[1] == '\n') && column >= frame.indent) {
+    frame.phase = Phase::value_node;
+    new_line(line);
+    p_ = text;
+    return open_collection(FrameKind::block_sequence, Properties{}, text,
+                           column, collection_);
   }
-  out = Scalar{
-      std::string_view(value, static_cast<std::size_t>(value_end - value)),
-      true,
-      ScalarStyle::plain,
-      {},
-      {},
-      mark_at(value)};
+  if (column <= frame.indent) return EventKind::failed;
+  const char* key_end = simple_key_end(text);
+  if (key_end == nullptr) return EventKind::failed;
+  frame.phase = Phase::value_node;
+  new_line(line);
+  return fast_open_mapping(text, key_end, column);
+}
+
+// The next entry of a block sequence, "- value" or "- key: ...", or the
+// line that ends the sequence.
+EventKind Parser::fast_entry(Frame& frame) {
+  bool ends = false;
+  const char* line = next_block_line(frame.indent, ends);
+  if (line == nullptr) return EventKind::failed;
+  if (ends) return fast_close(line);
+  const char* dash = line + frame.indent;
+  if (end_ - dash < 3) return EventKind::failed;
+  if (dash[0] != '-' || dash[1] != ' ') {
+    // At the sequence's column but no entry: the sequence ends, unless
+    // the line needs a closer look.
+    if (chars::is(dash[0], chars::blank | chars::line_break) ||
+        dash[0] == '#' || dash[0] == '-') {
+      return EventKind::failed;
+    }
+    return fast_close(line);
+  }
+  const char* entry = dash + 2;
+  if (const char* key_end = simple_key_end(entry)) {
+    if (line != line_start_) new_line(line);
+    frame.phase = Phase::entry_node;
+    return fast_open_mapping(entry, key_end, frame.indent + 2);
+  }
+  ScalarStyle style = ScalarStyle::plain;
+  const char* value_end = simple_value_end(entry, frame.indent, style);
+  if (value_end == nullptr) return EventKind::failed;
+  if (line != line_start_) new_line(line);
+  set_simple_scalar(scalar_, entry, value_end, style, mark_at(entry));
   p_ = value_end;
-  json_like_ = false;
-  multi_line_ = false;
-  frame.phase = Phase::key;
-  return true;
+  return EventKind::scalar;
 }
 
 }  // namespace qelt::yaml

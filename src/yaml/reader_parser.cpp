@@ -21,16 +21,20 @@ EventKind Parser::next() {
   if (shortcuts_ && !stack_.empty() && stream_phase_ == StreamPhase::root) {
     // The plainest block mapping entries first, before any dispatch.
     Frame& frame = top();
+    EventKind kind = EventKind::failed;
     if (frame.kind == FrameKind::block_mapping) {
       if (frame.phase == Phase::key) {
-        const EventKind kind = fast_key(frame);
-        if (kind != EventKind::failed) return kind;
+        kind = fast_key(frame);
       } else if (frame.phase == Phase::colon) {
         if (fast_value(frame, scalar_)) return EventKind::scalar;
-        const EventKind kind = fast_nested_key(frame);
-        if (kind != EventKind::failed) return kind;
+        kind = fast_nested_collection(frame);
       }
-      if (stream_phase_ == StreamPhase::failed) return EventKind::failed;
+    } else if (frame.kind == FrameKind::block_sequence &&
+               frame.phase == Phase::entry) {
+      kind = fast_entry(frame);
+    }
+    if (kind != EventKind::failed || stream_phase_ == StreamPhase::failed) {
+      return kind;
     }
   }
   return step();

@@ -233,13 +233,23 @@ class Parser {
                                         std::int64_t min_indent);
   [[nodiscard]] bool read_escape(std::int64_t min_indent, std::size_t floor);
 
-  // reader_fast.cpp: the plainest block mapping entries.
+  // reader_fast.cpp: the plainest lines of block collections.
   [[nodiscard]] const char* simple_key_end(const char* key) const;
+  [[nodiscard]] const char* simple_value_end(const char* value, std::int64_t n,
+                                             ScalarStyle& style) const;
+  void set_simple_scalar(Scalar& out, const char* start, const char* end,
+                         ScalarStyle style, Mark mark);
   void set_simple_key(const char* key, const char* key_end,
                       std::int64_t column);
+  [[nodiscard]] const char* next_block_line(std::int64_t indent,
+                                            bool& ends) const;
+  EventKind fast_close(const char* line);
   EventKind fast_key(Frame& frame);
   [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
-  EventKind fast_nested_key(Frame& frame);
+  EventKind fast_open_mapping(const char* key, const char* key_end,
+                              std::int64_t column);
+  EventKind fast_nested_collection(Frame& frame);
+  EventKind fast_entry(Frame& frame);
 
   // reader_block_scalar.cpp: literal and folded scalars.
   [[nodiscard]] bool read_block_header(std::int64_t& indicator,

@@ -555,6 +555,15 @@ TEST(Parser, shortcuts_give_the_events_of_the_general_path) {
       "a: b\nc",
       "key: value\nkey2: value: x\n",
       "a: &x b\nc: *x\n",
+      "a: \"b\"\nc: 'd'\ne: 'it''s'\nf: \"g\\h\"\ni: \"j\" \n",
+      "- a\n- b: c\n  d: e\n- 'f'\n-\n- - g\n",
+      "a:\n- b\n- c\nd:\n  - e\n  -x\n",
+      "- a\n  b\n- c\n",
+      "- a\n -b\n",
+      "a:\n  - b\n c: d\n",
+      "- a\n---\n- b\n...\n",
+      "a:\n-\tb\n",
+      "- a: b\n  c:\n  - d\n",
   };
   const std::filesystem::path corpus =
       std::filesystem::path(QELT_SOURCE_DIR) / "fuzz" / "corpus" / "reader";
