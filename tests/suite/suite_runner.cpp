@@ -12,18 +12,13 @@
 #include <string_view>
 
 #include "e2e/run_qelt.h"
+#include "support/read_file.h"
 
 namespace {
 
-constexpr int skip_status = 77;  // SKIP_RETURN_CODE of the placeholder test
+using qelt::testing::read_file;
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+constexpr int skip_status = 77;  // SKIP_RETURN_CODE of the placeholder test
 
 // Sanitizers exit with status 1 by default, the status that an error case
 // expects: make them abort instead, keeping whatever options were set.

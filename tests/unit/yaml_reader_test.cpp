@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/read_file.h"
 #include "yaml/reader.h"
 
 namespace qelt::yaml {
@@ -568,9 +567,7 @@ TEST(Parser, shortcuts_give_the_events_of_the_general_path) {
   const std::filesystem::path corpus =
       std::filesystem::path(QELT_SOURCE_DIR) / "fuzz" / "corpus" / "reader";
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    inputs.emplace_back(std::istreambuf_iterator<char>(file),
-                        std::istreambuf_iterator<char>());
+    inputs.push_back(qelt::testing::read_file(entry.path()).value());
   }
   ASSERT_GT(inputs.size(), 100u);
   for (const std::string& input : inputs) {
