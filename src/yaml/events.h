@@ -24,8 +24,9 @@ enum class TagForm : std::uint8_t {
   verbatim,   // "!<...>": suffix is the text inside the brackets, no handle
 };
 
-/// A tag exactly as written. The non-specific tag "!" alone is a shorthand
-/// with handle "!" and an empty suffix.
+/// A tag exactly as written, '%' escapes of the suffix left undecoded. The
+/// non-specific tag "!" alone is a shorthand with handle "!" and an empty
+/// suffix.
 struct Tag {
   TagForm form = TagForm::none;
   std::string_view handle;

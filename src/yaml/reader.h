@@ -16,6 +16,13 @@
 // A handler that stops may say why with an optional member
 //   std::string stop_reason() const;
 // which then becomes the failure's message.
+//
+// Where it is narrower than YAML 1.2: after a "..." line the next document
+// must begin with "---" (directive lines may come first), and a "..." line
+// before the first document is malformed; %YAML and %TAG are checked for
+// their form only, so a named handle needs no %TAG; an alias must follow an
+// anchor of its name in the same document. The 1024 characters YAML allows
+// an implicit key bound only the keys that are flow collections.
 #pragma once
 
 #include <cstddef>

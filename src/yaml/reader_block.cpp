@@ -109,7 +109,7 @@ EventKind Parser::block_content(BlockSlot slot, Properties& outer,
   if (c == '[' || c == '{') return block_flow_collection(at, outer, inner);
   if (c == ':' && indicator) {
     if (!at.may_open) return fail(at.refusal);
-    scalar_ = Scalar{{}, true, ScalarStyle::plain, {}, {}, mark_at(p_)};
+    set_empty_scalar(p_);
     return begin_key(KeyPlace::new_mapping, outer, at.start, EventKind::scalar,
                      inner);
   }
@@ -208,7 +208,7 @@ EventKind Parser::block_key() {
     return block_node(BlockSlot{frame.indent, true, true});
   }
   if (c == ':' && indicator) {
-    scalar_ = Scalar{{}, true, ScalarStyle::plain, {}, {}, mark_at(p_)};
+    set_empty_scalar(p_);
     return begin_key(KeyPlace::open_mapping, {}, p_, EventKind::scalar, props);
   }
   if (c == '[' || c == '{') {

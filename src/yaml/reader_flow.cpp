@@ -108,7 +108,7 @@ EventKind Parser::flow_sequence_item(Properties props) {
     return kind;
   }
   if (c == ':' && separated(p_ + 1, true)) {
-    scalar_ = Scalar{{}, true, ScalarStyle::plain, {}, {}, mark_at(p_)};
+    set_empty_scalar(p_);
     return begin_key(KeyPlace::new_pair, {}, start, EventKind::scalar, props);
   }
   if (c == '[' || c == '{') {

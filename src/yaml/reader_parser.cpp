@@ -210,11 +210,18 @@ EventKind Parser::deliver_scalar(const Properties& props, bool inline_end) {
   return EventKind::scalar;
 }
 
+// An empty node's text is an empty view at its place in the input.
+void Parser::set_empty_scalar(const char* where) {
+  scalar_ = Scalar{std::string_view(where, 0),
+                   true,
+                   ScalarStyle::plain,
+                   {},
+                   {},
+                   mark_at(where)};
+}
+
 EventKind Parser::deliver_empty(const Properties& props, const char* where) {
-  scalar_.text = {};
-  scalar_.text_in_input = true;
-  scalar_.style = ScalarStyle::plain;
-  scalar_.mark = mark_at(where);
+  set_empty_scalar(where);
   return deliver_scalar(props, false);
 }
 

@@ -138,6 +138,7 @@ class Parser {
   [[nodiscard]] bool complete_node(bool inline_end);
   [[nodiscard]] bool merge(Properties& into, const Properties& from);
   EventKind deliver_scalar(const Properties& props, bool inline_end);
+  void set_empty_scalar(const char* where);
   EventKind deliver_empty(const Properties& props, const char* where);
   EventKind deliver_alias(bool inline_end);
   EventKind open_collection(FrameKind kind, const Properties& props,
