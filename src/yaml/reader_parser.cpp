@@ -16,8 +16,7 @@ Parser::Parser(std::string_view input, bool shortcuts)
   stack_.reserve(64);
 }
 
-EventKind Parser::next() {
-  if (pending_ != EventKind::failed) return take_pending();
+EventKind Parser::next_event() {
   if (shortcuts_ && !stack_.empty() && stream_phase_ == StreamPhase::root) {
     // The plainest block mapping entries first, before any dispatch.
     Frame& frame = top();
@@ -38,18 +37,6 @@ EventKind Parser::next() {
     }
   }
   return step();
-}
-
-EventKind Parser::take_pending() {
-  const EventKind kind = pending_;
-  pending_ = EventKind::failed;
-  if (kind == EventKind::sequence_start || kind == EventKind::mapping_start) {
-    collection_ = pending_collection_;
-  } else if (pending_in_second_slot_) {
-    scalar_ = pending_scalar_;
-    pending_in_second_slot_ = false;
-  }
-  return kind;
 }
 
 EventKind Parser::step() {

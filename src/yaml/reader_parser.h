@@ -41,7 +41,10 @@ class Parser {
   explicit Parser(std::string_view input, bool shortcuts = true);
 
   /// The next event; after stream_end or failed it keeps giving that.
-  [[nodiscard]] EventKind next();
+  [[nodiscard]] EventKind next() {
+    if (pending_ != EventKind::failed) return take_pending();
+    return next_event();
+  }
 
   // What the last event carries; valid until the next call to next().
   [[nodiscard]] const DocumentStart& document_start() const {
@@ -121,7 +124,18 @@ class Parser {
   enum class KeyPlace : std::uint8_t { new_mapping, new_pair, open_mapping };
 
   // reader_parser.cpp: events, frames and failures.
-  EventKind take_pending();
+  EventKind take_pending() {
+    const EventKind kind = pending_;
+    pending_ = EventKind::failed;
+    if (kind == EventKind::sequence_start || kind == EventKind::mapping_start) {
+      collection_ = pending_collection_;
+    } else if (pending_in_second_slot_) {
+      scalar_ = pending_scalar_;
+      pending_in_second_slot_ = false;
+    }
+    return kind;
+  }
+  EventKind next_event();
   EventKind step();
   EventKind step_frame();
   EventKind fail(const char* message);
