@@ -85,8 +85,9 @@ bool Parser::detect_block_indent(std::int64_t n, std::int64_t& indent) {
 // the first line with text indented less.
 bool Parser::read_block_lines(std::int64_t indent, BlockScalarText& text) {
   while (p_ < end_) {
-    const char* q = p_;
-    while (q < end_ && *q == ' ' && q - p_ < indent) ++q;
+    const char* q =
+        p_ + std::min<std::size_t>(chars::count_spaces(p_, end_),
+                                   static_cast<std::size_t>(indent));
     if (q == end_) {
       // Blanks on a last line without a break still make an empty line.
       if (q > p_) text.add_empty_line();
@@ -100,10 +101,9 @@ bool Parser::read_block_lines(std::int64_t indent, BlockScalarText& text) {
       continue;
     }
     if (q - p_ < indent || (indent == 0 && at_document_marker(p_))) break;
-    const char* line_end = q;
-    while (line_end < end_ &&
-           !chars::is(*line_end, chars::line_break | chars::forbidden)) {
-      ++line_end;
+    const char* line_end = chars::next_control_or(q, end_, '\x7f', '\x7f');
+    while (line_end < end_ && *line_end == '\t') {
+      line_end = chars::next_control_or(line_end + 1, end_, '\x7f', '\x7f');
     }
     if (line_end < end_ && !chars::is_break(*line_end)) {
       fail_at(line_end, "a control character in a block scalar");

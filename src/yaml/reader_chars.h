@@ -30,9 +30,6 @@ enum : std::uint16_t {
   // Where a plain scalar's fast loop has to stop and look closer.
   plain_stop_block = 1 << 8,
   plain_stop_flow = 1 << 9,
-  // Bytes that end the fast loop of a quoted scalar.
-  single_stop = 1 << 10,
-  double_stop = 1 << 11,
 };
 
 constexpr std::array<std::uint16_t, 256> make_table() {
@@ -70,13 +67,8 @@ constexpr std::array<std::uint16_t, 256> make_table() {
       table[c] |= plain_stop_block | plain_stop_flow;
     }
     if ((k & flow_indicator) != 0) table[c] |= plain_stop_flow;
-    if ((k & (line_break | forbidden)) != 0)
-      table[c] |= single_stop | double_stop;
   }
   table[':'] |= plain_stop_block | plain_stop_flow;
-  table['\''] |= single_stop;
-  table['"'] |= double_stop;
-  table['\\'] |= double_stop;
   return table;
 }
 
@@ -119,6 +111,35 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
 #endif
   const std::uint16_t stop = flow ? plain_stop_flow : plain_stop_block;
   while (p < end && !is(*p, stop)) ++p;
+  return p;
+}
+
+/// The first byte from p on that is a control character (a tab too), DEL,
+/// a or b; or end. 16 bytes at a time where the machine can.
+[[nodiscard]] inline const char* next_control_or(const char* p, const char* end,
+                                                 char a, char b) {
+#if defined(__SSE2__)
+  const __m128i top_control = _mm_set1_epi8(0x1f);
+  const __m128i del = _mm_set1_epi8(0x7f);
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control =
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, top_control), bytes);
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(bytes, del)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, first),
+                                  _mm_cmpeq_epi8(bytes, second)));
+    const int mask = _mm_movemask_epi8(stops);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7f &&
+         *p != a && *p != b) {
+    ++p;
+  }
   return p;
 }
 

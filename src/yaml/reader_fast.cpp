@@ -35,10 +35,7 @@ const char* Parser::simple_value_end(const char* value, std::int64_t n,
   const char c = *value;
   const char* value_end = nullptr;
   if (c == '"' || c == '\'') {
-    const char* q = value + 1;
-    const std::uint16_t stop =
-        c == '"' ? chars::double_stop : chars::single_stop;
-    while (q < end_ && !chars::is(*q, stop)) ++q;
+    const char* q = skip_quoted_text(value + 1, c);
     if (q == end_ || *q != c || (c == '\'' && q + 1 < end_ && q[1] == '\'')) {
       return nullptr;
     }

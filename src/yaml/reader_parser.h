@@ -234,6 +234,7 @@ class Parser {
   [[nodiscard]] bool read_alias(bool flow);
 
   // reader_scalars.cpp: plain and quoted scalars.
+  [[nodiscard]] const char* skip_quoted_text(const char* p, char quote) const;
   void set_text(const char* start, const char* end);
   void set_scratch_text();
   [[nodiscard]] const char* plain_line_end(const char* p, bool flow) const;

@@ -14,6 +14,17 @@ const char* after_break(const char* p, const char* end) {
 
 }  // namespace
 
+// Past the text of a quoted scalar that needs no second look: up to its
+// quote, a backslash in double quotes, a break or a control character.
+const char* Parser::skip_quoted_text(const char* p, char quote) const {
+  const char other = quote == '"' ? '\\' : quote;
+  p = chars::next_control_or(p, end_, quote, other);
+  while (p < end_ && *p == '\t') {
+    p = chars::next_control_or(p + 1, end_, quote, other);
+  }
+  return p;
+}
+
 void Parser::set_text(const char* start, const char* end) {
   scalar_.text = std::string_view(start, static_cast<std::size_t>(end - start));
   scalar_.text_in_input = true;
@@ -158,7 +169,7 @@ bool Parser::scan_single_quoted(std::int64_t min_indent) {
   scalar_.style = ScalarStyle::single_quoted;
   multi_line_ = false;
   const char* start = ++p_;
-  while (p_ < end_ && !chars::is(*p_, chars::single_stop)) ++p_;
+  p_ = skip_quoted_text(p_, '\'');
   if (p_ < end_ && *p_ == '\'' && !(p_ + 1 < end_ && p_[1] == '\'')) {
     set_text(start, p_);
     ++p_;
@@ -167,7 +178,7 @@ bool Parser::scan_single_quoted(std::int64_t min_indent) {
   scratch_.assign(start, p_);
   for (;;) {
     const char* run = p_;
-    while (p_ < end_ && !chars::is(*p_, chars::single_stop)) ++p_;
+    p_ = skip_quoted_text(p_, '\'');
     scratch_.append(run, p_);
     if (p_ == end_) {
       fail_at(open, "a quoted scalar is not closed");
@@ -199,7 +210,7 @@ bool Parser::scan_double_quoted(std::int64_t min_indent) {
   scalar_.style = ScalarStyle::double_quoted;
   multi_line_ = false;
   const char* start = ++p_;
-  while (p_ < end_ && !chars::is(*p_, chars::double_stop)) ++p_;
+  p_ = skip_quoted_text(p_, '"');
   if (p_ < end_ && *p_ == '"') {
     set_text(start, p_);
     ++p_;
@@ -214,7 +225,7 @@ bool Parser::read_double_quoted(const char* open, std::int64_t min_indent) {
   std::size_t floor = 0;  // escapes may end in blanks that folding keeps
   for (;;) {
     const char* run = p_;
-    while (p_ < end_ && !chars::is(*p_, chars::double_stop)) ++p_;
+    p_ = skip_quoted_text(p_, '"');
     scratch_.append(run, p_);
     if (p_ == end_) {
       fail_at(open, "a quoted scalar is not closed");
