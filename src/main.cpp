@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   // A write to a closed pipe must fail as a write error, not kill us.
   std::signal(SIGPIPE, SIG_IGN);
   try {
-    qelt::app::run(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
+    qelt::app::run(
+        std::span<char* const>(argv, static_cast<std::size_t>(argc)));
   } catch (...) {
     qelt::base::report_current_exception();
     return 101;

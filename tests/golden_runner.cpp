@@ -57,11 +57,12 @@ int main(int argc, char** argv) {
               << result.out << "\n";
     ++failures;
   }
-  const auto expected_status = lines_of(read_file(dir + "/status").value_or("0"));
+  const auto expected_status =
+      lines_of(read_file(dir + "/status").value_or("0"));
   if (expected_status.empty() || expected_status[0] != status) {
     std::cerr << "status: expected "
-              << (expected_status.empty() ? "" : expected_status[0])
-              << ", got " << status << "\n";
+              << (expected_status.empty() ? "" : expected_status[0]) << ", got "
+              << status << "\n";
     ++failures;
   }
   if (!result.err.empty()) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds qelt and runs every test: a release build, then the same tests under
-# AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer.
+# AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer;
+# first, a check that every source is formatted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +9,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 tools/install_deps.sh
+tools/check_format.sh
 
 run_build() {
   local dir=$1

@@ -39,7 +39,9 @@ void stop_composed(std::string message, SourcePlace place) {
   throw FatalStop(StopKind::composed, std::move(message), place);
 }
 
-void install_failure_hook(FailureHook hook) { installed_hook.store(hook); }
+void install_failure_hook(FailureHook hook) {
+  installed_hook.store(hook);
+}
 
 void report_stop(const FatalStop& stop) noexcept {
   try {
@@ -61,11 +63,11 @@ void report_current_exception() noexcept {
   } catch (const FatalStop& stop) {
     report_stop(stop);
   } catch (const std::bad_alloc&) {
-    report_stop(FatalStop(StopKind::composed, "out of memory",
-                          SourcePlace::here()));
+    report_stop(
+        FatalStop(StopKind::composed, "out of memory", SourcePlace::here()));
   } catch (const std::exception& error) {
-    report_stop(FatalStop(StopKind::composed, error.what(),
-                          SourcePlace::here()));
+    report_stop(
+        FatalStop(StopKind::composed, error.what(), SourcePlace::here()));
   } catch (...) {
     report_stop(FatalStop(StopKind::composed, "unknown exception",
                           SourcePlace::here()));

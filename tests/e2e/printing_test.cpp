@@ -143,4 +143,13 @@ TEST(printing, closed_output_pipe_ends_with_101_and_nothing_more) {
   EXPECT_EQ(expected.compare(0, result.out.size(), result.out), 0);
 }
 
+TEST(printing, output_not_open_counts_as_printed) {
+  auto options = piped({"web"}, std::string(kustomize_stream));
+  options.stdout_mode = qelt::testing::StdoutMode::closed;
+  const auto result = run_qelt(options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.err, "");
+}
+
 }  // namespace

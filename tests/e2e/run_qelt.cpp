@@ -77,8 +77,8 @@ RunOptions piped(std::vector<std::string> args, std::string stdin_bytes,
   RunOptions options;
   options.args = std::move(args);
   options.env = std::move(env);
-  options.stdin_chunks.push_back({std::chrono::milliseconds(0),
-                                  std::move(stdin_bytes)});
+  options.stdin_chunks.push_back(
+      {std::chrono::milliseconds(0), std::move(stdin_bytes)});
   return options;
 }
 
@@ -101,7 +101,8 @@ RunResult run_qelt(const RunOptions& options) {
   int in_master = -1;
   int in_slave = -1;
   if (options.stdin_mode == StdinMode::pipe) in_pipe = make_pipe();
-  if (options.stdin_mode == StdinMode::terminal) open_terminal(in_master, in_slave);
+  if (options.stdin_mode == StdinMode::terminal)
+    open_terminal(in_master, in_slave);
   int null_fd = -1;
   if (options.stdin_mode == StdinMode::dev_null) {
     null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -110,7 +111,8 @@ RunResult run_qelt(const RunOptions& options) {
   int out_master = -1;
   int out_slave = -1;
   if (options.stdout_mode == StdoutMode::pipe) out_pipe = make_pipe();
-  if (options.stdout_mode == StdoutMode::terminal) open_terminal(out_master, out_slave);
+  if (options.stdout_mode == StdoutMode::terminal)
+    open_terminal(out_master, out_slave);
   Pipe err_pipe = make_pipe();
 
   const pid_t child = ::fork();
@@ -166,11 +168,12 @@ RunResult run_qelt(const RunOptions& options) {
   }
 
   RunResult result;
-  const int out_fd = options.stdout_mode == StdoutMode::pipe ? out_pipe.read
-                                                             : out_master;
+  const int out_fd =
+      options.stdout_mode == StdoutMode::pipe ? out_pipe.read : out_master;
   int err_fd = err_pipe.read;
   int live_out = out_fd;
-  if (options.stdout_mode == StdoutMode::terminal) out_master = -1;  // live_out owns it
+  if (options.stdout_mode == StdoutMode::terminal)
+    out_master = -1;  // live_out owns it
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   while (live_out >= 0 || err_fd >= 0) {
     pollfd fds[2] = {{live_out, POLLIN, 0}, {err_fd, POLLIN, 0}};

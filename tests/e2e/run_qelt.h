@@ -28,8 +28,8 @@ struct StdinChunk {
 };
 
 struct RunOptions {
-  std::vector<std::string> args;       // user arguments, program name aside
-  std::vector<std::string> env;        // "NAME=value" entries, nothing else
+  std::vector<std::string> args;  // user arguments, program name aside
+  std::vector<std::string> env;   // "NAME=value" entries, nothing else
   StdinMode stdin_mode = StdinMode::pipe;
   std::vector<StdinChunk> stdin_chunks;
   StdoutMode stdout_mode = StdoutMode::pipe;
@@ -40,10 +40,10 @@ struct RunOptions {
 };
 
 struct RunResult {
-  std::string out;    // every byte written to standard output
-  std::string err;    // every byte written to standard error
-  int status = -1;    // exit status, -1 when ended by a signal
-  int signal = 0;     // the ending signal, 0 when it exited
+  std::string out;  // every byte written to standard output
+  std::string err;  // every byte written to standard error
+  int status = -1;  // exit status, -1 when ended by a signal
+  int signal = 0;   // the ending signal, 0 when it exited
   bool timed_out = false;
 };
 

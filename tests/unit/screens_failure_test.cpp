@@ -1,6 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -8,8 +6,14 @@
 
 #include "screens/failure.h"
 #include "style/color_switch.h"
+#include "support/stdout_capture.h"
+#include "unit/screens_text.h"
 
 namespace {
+
+using qelt::testing::joined;
+using qelt::testing::StdoutCapture;
+using qelt::testing::without_escapes;
 
 using qelt::base::FatalStop;
 using qelt::base::SourcePlace;
@@ -17,29 +21,6 @@ using qelt::base::StopKind;
 using qelt::screens::failure_hook;
 using qelt::screens::failure_prints;
 using qelt::screens::Prints;
-
-std::string joined(const Prints& prints) {
-  std::string text;
-  for (const std::string& print : prints) text += print;
-  return text;
-}
-
-// Drops every ESC "[" parameters "m" sequence.
-std::string without_escapes(std::string_view text) {
-  std::string kept;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (text.compare(at, 2, "\x1b[") == 0) {
-      const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
-      if (end != std::string_view::npos && text[end] == 'm') {
-        at = end + 1;
-        continue;
-      }
-    }
-    kept += text[at++];
-  }
-  return kept;
-}
 
 FatalStop fixed(std::string message) {
   return FatalStop(StopKind::fixed, std::move(message), SourcePlace::here());
@@ -77,44 +58,6 @@ std::string plain_screen(std::string_view message, bool with_usage) {
   if (with_usage) screen += std::string(plain_usage) + "\n";
   return screen;
 }
-
-// Points descriptor 1 at a temporary file, or at another file, for one
-// test, and gives back what was written there.
-class StdoutCapture {
- public:
-  explicit StdoutCapture(const char* path = nullptr) {
-    std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
-    file_ = path == nullptr ? std::tmpfile() : std::fopen(path, "w");
-    ::dup2(::fileno(file_), STDOUT_FILENO);
-  }
-  ~StdoutCapture() { restore(); }
-  StdoutCapture(const StdoutCapture&) = delete;
-  StdoutCapture& operator=(const StdoutCapture&) = delete;
-
-  std::string finish() {
-    restore();
-    std::string text;
-    std::rewind(file_);
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) {
-      text.append(buffer, n);
-    }
-    return text;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    ::dup2(saved_, STDOUT_FILENO);
-    ::close(saved_);
-    saved_ = -1;
-  }
-
-  int saved_ = -1;
-  std::FILE* file_ = nullptr;
-};
 
 TEST(failure_prints, screen_by_message) {
   struct Case {

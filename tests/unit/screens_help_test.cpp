@@ -5,18 +5,16 @@
 #include <vector>
 
 #include "screens/help.h"
+#include "unit/screens_text.h"
 
 namespace {
+
+using qelt::testing::joined;
+using qelt::testing::without_escapes;
 
 using qelt::screens::header_prints;
 using qelt::screens::help_prints;
 using qelt::screens::Prints;
-
-std::string joined(const Prints& prints) {
-  std::string text;
-  for (const std::string& print : prints) text += print;
-  return text;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -28,23 +26,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   }
   EXPECT_EQ(start, text.size()) << "text does not end with a line feed";
   return lines;
-}
-
-// Drops every ESC "[" parameters "m" sequence.
-std::string without_escapes(std::string_view text) {
-  std::string kept;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (text.compare(at, 2, "\x1b[") == 0) {
-      const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
-      if (end != std::string_view::npos && text[end] == 'm') {
-        at = end + 1;
-        continue;
-      }
-    }
-    kept += text[at++];
-  }
-  return kept;
 }
 
 TEST(help_screen, coloured_lines_as_written) {
