@@ -30,6 +30,8 @@ enum : std::uint16_t {
   // Where a plain scalar's fast loop has to stop and look closer.
   plain_stop_block = 1 << 8,
   plain_stop_flow = 1 << 9,
+  // What the look-ahead for flow keys must look at; it runs over the rest.
+  scout_stop = 1 << 10,
 };
 
 constexpr std::array<std::uint16_t, 256> make_table() {
@@ -69,6 +71,10 @@ constexpr std::array<std::uint16_t, 256> make_table() {
     if ((k & flow_indicator) != 0) table[c] |= plain_stop_flow;
   }
   table[':'] |= plain_stop_block | plain_stop_flow;
+  for (const char c : {'[', ']', '{', '}', ',', ' ', '\t', '\n', '\r', '\'',
+                       '"', '&', '*', '!', ':', '?', '\\', '>'}) {
+    table[static_cast<unsigned char>(c)] |= scout_stop;
+  }
   return table;
 }
 

@@ -14,24 +14,6 @@ bool is_lead_byte(char c) {
 
 }  // namespace
 
-bool KeyScout::is_key(const char* p, const char* line_start) {
-  if (line_start != line_start_) restart(p, line_start);
-  while (pos_ <= p && !line_done_) step();
-  forget_before(p);
-  if (find(p) == nullptr) {
-    // The parser saw a bracket where the skim did not: skim afresh from it.
-    restart(p, line_start);
-    step();
-    if (find(p) == nullptr) return false;
-  }
-  const std::size_t index = first_;
-  while (seen_[index].verdict == Verdict::unknown && !line_done_ &&
-         characters_ - seen_[index].characters <= max_implicit_key) {
-    step();
-  }
-  return seen_[index].verdict == Verdict::key;
-}
-
 void KeyScout::restart(const char* p, const char* line_start) {
   line_start_ = line_start;
   pos_ = p;
@@ -56,6 +38,11 @@ void KeyScout::step() {
   if (mode_ == Mode::property &&
       chars::is(c, chars::blank | chars::flow_indicator)) {
     mode_ = Mode::normal;
+  }
+  if (!chars::is(c, chars::scout_stop)) {
+    // A run of text: plain, or inside quotes or a property.
+    skip_text();
+    return;
   }
   if (is_lead_byte(c)) ++characters_;
   ++pos_;
@@ -89,10 +76,21 @@ void KeyScout::step() {
   step_normal(c);
 }
 
+// Runs over bytes that change nothing but the character count (and make
+// what follows part of a plain scalar when they stand outside quotes).
+void KeyScout::skip_text() {
+  do {
+    if (is_lead_byte(*pos_)) ++characters_;
+    ++pos_;
+  } while (pos_ < end_ && !chars::is(*pos_, chars::scout_stop));
+  if (mode_ == Mode::normal) in_plain_ = true;
+}
+
 void KeyScout::step_normal(char c) {
-  const bool separated =
-      pos_ == end_ || chars::is(*pos_, chars::blank | chars::line_break |
-                                           chars::flow_indicator);
+  const auto separated = [this] {
+    return pos_ == end_ || chars::is(*pos_, chars::blank | chars::line_break |
+                                                chars::flow_indicator);
+  };
   switch (c) {
     case '[':
     case '{':
@@ -125,11 +123,11 @@ void KeyScout::step_normal(char c) {
                                                       : Mode::property;
       return;
     case ':':
-      if (!separated) break;
+      if (!separated()) break;
       in_plain_ = false;
       return;
     case '?':
-      if (in_plain_ || !separated) break;
+      if (in_plain_ || !separated()) break;
       return;
     default:
       break;
@@ -175,6 +173,24 @@ void KeyScout::forget_before(const char* p) {
     first_number_ += first_;
     first_ = 0;
   }
+}
+
+bool KeyScout::is_key(const char* p, const char* line_start) {
+  if (line_start != line_start_) restart(p, line_start);
+  while (pos_ <= p && !line_done_) step();
+  forget_before(p);
+  if (find(p) == nullptr) {
+    // The parser saw a bracket where the skim did not: skim afresh from it.
+    restart(p, line_start);
+    step();
+    if (find(p) == nullptr) return false;
+  }
+  const std::size_t index = first_;
+  while (seen_[index].verdict == Verdict::unknown && !line_done_ &&
+         characters_ - seen_[index].characters <= max_implicit_key) {
+    step();
+  }
+  return seen_[index].verdict == Verdict::key;
 }
 
 }  // namespace qelt::yaml

@@ -36,6 +36,7 @@ class KeyScout {
 
   void restart(const char* p, const char* line_start);
   void step();
+  void skip_text();
   void step_normal(char c);
   void close_bracket();
   void end_line();

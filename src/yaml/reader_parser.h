@@ -169,7 +169,16 @@ class Parser {
     line_start_ = after_break;
   }
   void skip_blanks();
-  bool skip_to_token();
+  /// Skips blanks, comments and line breaks; true when it crossed a break.
+  bool skip_to_token() {
+    tab_before_ = false;
+    if (p_ < end_ && !chars::is(*p_, chars::blank | chars::line_break) &&
+        *p_ != '#') {
+      return false;
+    }
+    return skip_space_and_comments();
+  }
+  bool skip_space_and_comments();
   [[nodiscard]] bool first_on_line();
   [[nodiscard]] bool skip_flow_space();
   [[nodiscard]] bool expect_line_end();

@@ -20,10 +20,8 @@ void Parser::skip_blanks() {
   }
 }
 
-// Skips blanks, comments and line breaks; true when it crossed a break.
-bool Parser::skip_to_token() {
+bool Parser::skip_space_and_comments() {
   bool crossed = false;
-  tab_before_ = false;
   for (;;) {
     skip_blanks();
     if (p_ == end_) return crossed;
