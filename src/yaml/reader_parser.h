@@ -36,8 +36,8 @@ enum class EventKind : std::uint8_t {
 
 class Parser {
  public:
-  /// shortcuts: the fast paths for the plainest block mapping entries; off
-  /// only to check them against the general path, which gives the same.
+  /// shortcuts: the fast paths for the plainest lines of block collections;
+  /// off only to check them against the general path, which gives the same.
   explicit Parser(std::string_view input, bool shortcuts = true);
 
   /// The next event; after stream_end or failed it keeps giving that.
@@ -120,7 +120,8 @@ class Parser {
     bool may_open;
     const char* refusal;
   };
-  // What a scanned scalar or alias is to its parent.
+  // The mapping of an implicit key: one to open (a block mapping, or a pair
+  // in a flow sequence), or the innermost block mapping, already open.
   enum class KeyPlace : std::uint8_t { new_mapping, new_pair, open_mapping };
 
   // reader_parser.cpp: events, frames and failures.
