@@ -164,6 +164,21 @@ EventKind Parser::fast_open_mapping(const char* key, const char* key_end,
   return EventKind::mapping_start;
 }
 
+// A document whose root is a mapping with a plain first key at column 0,
+// on the line after "---" or at the start of a bare document.
+EventKind Parser::fast_root_mapping() {
+  const char* line = p_;
+  if (p_ < end_ && *p_ == '\n') {
+    line = p_ + 1;
+  } else if (p_ != line_start_) {
+    return EventKind::failed;
+  }
+  const char* key_end = simple_key_end(line);
+  if (key_end == nullptr) return EventKind::failed;
+  if (line != line_start_) new_line(line);
+  return fast_open_mapping(line, key_end, 0);
+}
+
 // "key:" ending its line, and on the next line the collection that is its
 // value: a mapping indented more, whose first key is read with it, or a
 // sequence, which may stand at the key's column.

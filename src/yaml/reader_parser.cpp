@@ -50,6 +50,12 @@ EventKind Parser::step() {
     case StreamPhase::before_document:
       return before_document();
     case StreamPhase::root:
+      if (shortcuts_) {
+        const EventKind kind = fast_root_mapping();
+        if (kind != EventKind::failed || stream_phase_ == StreamPhase::failed) {
+          return kind;
+        }
+      }
       return block_node(BlockSlot{});
     case StreamPhase::after_root:
       return after_root();

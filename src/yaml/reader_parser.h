@@ -275,6 +275,7 @@ class Parser {
   EventKind fast_open_mapping(const char* key, const char* key_end,
                               std::int64_t column);
   EventKind fast_nested_collection(Frame& frame);
+  EventKind fast_root_mapping();
   EventKind fast_entry(Frame& frame);
 
   // reader_block_scalar.cpp: literal and folded scalars.
