@@ -24,7 +24,7 @@ cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DQELT_BUILD_TESTS=OFF -DQELT_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j 6 >/dev/null
 
-qelt="$build_dir/src/qelt"
+qelt="$build_dir/qelt"
 measure="$build_dir/bench/bench_run_measured"
 report=$(mktemp)
 output=$(mktemp)

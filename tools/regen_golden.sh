@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/dev}
 shift || true
-qelt=$build/src/qelt
+qelt=$build/qelt
 runner=$build/tests/qelt_golden_runner
 for tool in "$qelt" "$runner"; do
   if [ ! -x "$tool" ]; then
