@@ -162,21 +162,13 @@ bool Parser::flow_colon() {
   return p_ < end_ && *p_ == ':' && (json_like_ || separated(p_ + 1, true));
 }
 
-EventKind Parser::flow_mapping_colon() {
+// value_phase is where the frame goes next: a mapping's value, or the value
+// of a single pair inside a flow sequence.
+EventKind Parser::flow_colon_then_value(Phase value_phase) {
   Frame& frame = top();
   const bool colon = flow_colon();
   if (stream_phase_ == StreamPhase::failed) return EventKind::failed;
-  frame.phase = Phase::value_node;
-  if (!colon) return deliver_empty({}, p_);
-  ++p_;
-  return flow_value();
-}
-
-EventKind Parser::flow_pair_colon() {
-  Frame& frame = top();
-  const bool colon = flow_colon();
-  if (stream_phase_ == StreamPhase::failed) return EventKind::failed;
-  frame.phase = Phase::pair_value_node;
+  frame.phase = value_phase;
   if (!colon) return deliver_empty({}, p_);
   ++p_;
   return flow_value();

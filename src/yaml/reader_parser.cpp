@@ -77,15 +77,16 @@ EventKind Parser::step_frame() {
       return frame.kind == FrameKind::block_mapping ? block_mapping_key()
                                                     : flow_mapping_key();
     case Phase::colon:
-      return frame.kind == FrameKind::block_mapping ? block_colon()
-                                                    : flow_mapping_colon();
+      return frame.kind == FrameKind::block_mapping
+                 ? block_colon()
+                 : flow_colon_then_value(Phase::value_node);
     case Phase::explicit_colon:
       return block_explicit_colon();
     case Phase::pair_key:
       frame.phase = Phase::pair_key_node;
       return flow_node(Properties{});
     case Phase::pair_colon:
-      return flow_pair_colon();
+      return flow_colon_then_value(Phase::pair_value_node);
     case Phase::pair_end:
       return close_collection();
     case Phase::entry_node:

@@ -232,8 +232,7 @@ class Parser {
   EventKind flow_scalar_item(const Properties& props, const char* start);
   EventKind flow_mapping_key();
   [[nodiscard]] bool flow_colon();
-  EventKind flow_mapping_colon();
-  EventKind flow_pair_colon();
+  EventKind flow_colon_then_value(Phase value_phase);
   EventKind flow_value();
 
   // reader_properties.cpp: anchors, tags and aliases.
