@@ -25,24 +25,24 @@
 #include <string_view>
 #include <vector>
 
-#include "yaml/events.h"
-#include "yaml/loader.h"
-#include "yaml/match.h"
-#include "yaml/reader.h"
+#include "document/loader.h"
+#include "document/match.h"
+#include "reader/events.h"
+#include "reader/reader.h"
 
 extern char** environ;
 
 namespace {
 
-using qelt::yaml::CollectionStart;
+using qelt::reader::CollectionStart;
 
 struct NullHandler {
   bool on_stream_start() { return true; }
   bool on_stream_end() { return true; }
-  bool on_document_start(const qelt::yaml::DocumentStart&) { return true; }
-  bool on_document_end(const qelt::yaml::DocumentEnd&) { return true; }
-  bool on_scalar(const qelt::yaml::Scalar&) { return true; }
-  bool on_alias(const qelt::yaml::Alias&) { return true; }
+  bool on_document_start(const qelt::reader::DocumentStart&) { return true; }
+  bool on_document_end(const qelt::reader::DocumentEnd&) { return true; }
+  bool on_scalar(const qelt::reader::Scalar&) { return true; }
+  bool on_alias(const qelt::reader::Alias&) { return true; }
   bool on_sequence_start(const CollectionStart&) { return true; }
   bool on_sequence_end() { return true; }
   bool on_mapping_start(const CollectionStart&) { return true; }
@@ -97,8 +97,8 @@ long peak_rss() {
 int print_peak_of(const Options& options, const std::string& path) {
   const std::optional<std::string> input = read_file(path);
   if (!input) return 1;
-  const qelt::yaml::LoadResult result =
-      qelt::yaml::load_matches(*input, options.path, options.search);
+  const qelt::document::LoadResult result =
+      qelt::document::load_matches(*input, options.path, options.search);
   if (!result.ok()) return 1;
   std::printf("%ld\n", peak_rss());
   return 0;
@@ -152,18 +152,19 @@ bool bench_file(const Options& options, const std::string& path,
   const double size_mb = megabytes(input->size());
   const auto reader = best_seconds(options.runs, [&] {
     NullHandler handler;
-    return !qelt::yaml::read_stream(*input, handler).has_value();
+    return !qelt::reader::read_stream(*input, handler).has_value();
   });
   std::size_t matches = 0;
   const auto load_and_match = best_seconds(options.runs, [&] {
-    const qelt::yaml::LoadResult result =
-        qelt::yaml::load_matches(*input, options.path, options.search);
+    const qelt::document::LoadResult result =
+        qelt::document::load_matches(*input, options.path, options.search);
     matches = result.ok() ? result.documents().size() : 0;
     return result.ok();
   });
   std::size_t documents = 0;
   const auto load_all = best_seconds(options.runs, [&] {
-    const qelt::yaml::LoadResult result = qelt::yaml::load_documents(*input);
+    const qelt::document::LoadResult result =
+        qelt::document::load_documents(*input);
     documents = result.ok() ? result.documents().size() : 0;
     return result.ok();
   });

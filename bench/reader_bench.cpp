@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "yaml/reader.h"
+#include "reader/reader.h"
 
 namespace {
 
@@ -26,16 +26,20 @@ class CountingHandler {
  public:
   bool on_stream_start() { return count(); }
   bool on_stream_end() { return count(); }
-  bool on_document_start(const qelt::yaml::DocumentStart&) { return count(); }
-  bool on_document_end(const qelt::yaml::DocumentEnd&) { return count(); }
-  bool on_scalar(const qelt::yaml::Scalar& scalar) {
+  bool on_document_start(const qelt::reader::DocumentStart&) { return count(); }
+  bool on_document_end(const qelt::reader::DocumentEnd&) { return count(); }
+  bool on_scalar(const qelt::reader::Scalar& scalar) {
     text_bytes_ += scalar.text.size();
     return count();
   }
-  bool on_alias(const qelt::yaml::Alias&) { return count(); }
-  bool on_sequence_start(const qelt::yaml::CollectionStart&) { return count(); }
+  bool on_alias(const qelt::reader::Alias&) { return count(); }
+  bool on_sequence_start(const qelt::reader::CollectionStart&) {
+    return count();
+  }
   bool on_sequence_end() { return count(); }
-  bool on_mapping_start(const qelt::yaml::CollectionStart&) { return count(); }
+  bool on_mapping_start(const qelt::reader::CollectionStart&) {
+    return count();
+  }
   bool on_mapping_end() { return count(); }
 
   [[nodiscard]] std::uint64_t events() const { return events_; }
@@ -59,7 +63,7 @@ struct Pass {
 Pass qelt_pass(std::string_view input) {
   CountingHandler handler;
   const auto start = Clock::now();
-  const auto failure = qelt::yaml::read_stream(input, handler);
+  const auto failure = qelt::reader::read_stream(input, handler);
   Pass pass;
   pass.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   pass.events = handler.events();

@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "yaml/arena.h"
-#include "yaml/loader.h"
-#include "yaml/match.h"
-#include "yaml/node.h"
+#include "document/arena.h"
+#include "document/loader.h"
+#include "document/match.h"
+#include "document/node.h"
 
 namespace {
 
-using namespace qelt::yaml;
+using namespace qelt::document;
 
 // abort(), not assert: the checks must hold in release fuzz builds too.
 void check(bool holds) {

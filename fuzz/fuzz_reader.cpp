@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/reader.h"
 #include "tools/event_format.h"
-#include "yaml/reader.h"
 
 namespace {
 
-using namespace qelt::yaml;
+using namespace qelt::reader;
 
 // abort(), not assert: the checks must hold in release fuzz builds too.
 void check(bool holds) {

@@ -10,15 +10,16 @@
 
 #include "../tests/unit/writer_roundtrip_check.h"
 #include "base/utf8.h"
-#include "yaml/loader.h"
+#include "document/loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   if (!qelt::base::is_valid_utf8(input)) return 0;
-  const qelt::yaml::LoadResult loaded = qelt::yaml::load_documents(input);
+  const qelt::document::LoadResult loaded =
+      qelt::document::load_documents(input);
   if (!loaded.ok()) return 0;
-  for (const qelt::yaml::Node* root : loaded.documents().roots()) {
+  for (const qelt::document::Node* root : loaded.documents().roots()) {
     if (const auto fault = qelt::testing::round_trip_fault(*root)) {
       std::fprintf(stderr, "round trip fault: %s\n", fault->c_str());
       std::abort();

@@ -31,8 +31,8 @@ void append_decoded(std::string& out, std::string_view suffix) {
   }
 }
 
-const yaml::TagDirective* find_directive(
-    std::string_view handle, std::span<const yaml::TagDirective> directives) {
+const reader::TagDirective* find_directive(
+    std::string_view handle, std::span<const reader::TagDirective> directives) {
   for (const auto& directive : directives) {
     if (directive.handle == handle) return &directive;
   }
@@ -90,10 +90,10 @@ void append_escaped(std::string& out, std::string_view text) {
   }
 }
 
-std::string resolve_tag(const yaml::Tag& tag,
-                        std::span<const yaml::TagDirective> directives) {
+std::string resolve_tag(const reader::Tag& tag,
+                        std::span<const reader::TagDirective> directives) {
   std::string out = "<";
-  if (tag.form == yaml::TagForm::verbatim) {
+  if (tag.form == reader::TagForm::verbatim) {
     out += tag.suffix;
   } else if (tag.handle == "!" && tag.suffix.empty()) {
     out += "!";  // the non-specific tag, whatever "!" is bound to
@@ -114,7 +114,7 @@ std::string resolve_tag(const yaml::Tag& tag,
   return out;
 }
 
-bool EventFormatter::on_document_start(const yaml::DocumentStart& start) {
+bool EventFormatter::on_document_start(const reader::DocumentStart& start) {
   owned_.clear();
   directives_.clear();
   for (const auto& directive : start.tag_directives) {
@@ -127,27 +127,27 @@ bool EventFormatter::on_document_start(const yaml::DocumentStart& start) {
   return put(start.explicit_start ? "+DOC ---" : "+DOC");
 }
 
-bool EventFormatter::on_document_end(const yaml::DocumentEnd& end) {
+bool EventFormatter::on_document_end(const reader::DocumentEnd& end) {
   return put(end.explicit_end ? "-DOC ..." : "-DOC");
 }
 
-bool EventFormatter::on_scalar(const yaml::Scalar& scalar) {
+bool EventFormatter::on_scalar(const reader::Scalar& scalar) {
   text_ += "=VAL";
   append_properties(scalar.anchor, scalar.tag);
   switch (scalar.style) {
-    case yaml::ScalarStyle::plain:
+    case reader::ScalarStyle::plain:
       text_ += " :";
       break;
-    case yaml::ScalarStyle::single_quoted:
+    case reader::ScalarStyle::single_quoted:
       text_ += " '";
       break;
-    case yaml::ScalarStyle::double_quoted:
+    case reader::ScalarStyle::double_quoted:
       text_ += " \"";
       break;
-    case yaml::ScalarStyle::literal:
+    case reader::ScalarStyle::literal:
       text_ += " |";
       break;
-    case yaml::ScalarStyle::folded:
+    case reader::ScalarStyle::folded:
       text_ += " >";
       break;
   }
@@ -155,19 +155,19 @@ bool EventFormatter::on_scalar(const yaml::Scalar& scalar) {
   return put("");
 }
 
-bool EventFormatter::on_alias(const yaml::Alias& alias) {
+bool EventFormatter::on_alias(const reader::Alias& alias) {
   text_ += "=ALI *";
   text_ += alias.anchor;
   return put("");
 }
 
-bool EventFormatter::on_sequence_start(const yaml::CollectionStart& start) {
+bool EventFormatter::on_sequence_start(const reader::CollectionStart& start) {
   text_ += start.flow ? "+SEQ []" : "+SEQ";
   append_properties(start.anchor, start.tag);
   return put("");
 }
 
-bool EventFormatter::on_mapping_start(const yaml::CollectionStart& start) {
+bool EventFormatter::on_mapping_start(const reader::CollectionStart& start) {
   text_ += start.flow ? "+MAP {}" : "+MAP";
   append_properties(start.anchor, start.tag);
   return put("");
@@ -180,12 +180,12 @@ bool EventFormatter::put(std::string_view line) {
 }
 
 void EventFormatter::append_properties(std::string_view anchor,
-                                       const yaml::Tag& tag) {
+                                       const reader::Tag& tag) {
   if (!anchor.empty()) {
     text_ += " &";
     text_ += anchor;
   }
-  if (tag.form != yaml::TagForm::none) {
+  if (tag.form != reader::TagForm::none) {
     text_ += " ";
     text_ += resolve_tag(tag, directives_);
   }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "yaml/events.h"
+#include "reader/events.h"
 
 namespace qelt::tools {
 
@@ -21,33 +21,33 @@ void append_escaped(std::string& out, std::string_view text);
 /// "!" gives <!x>; %XX escapes in a resolved suffix are decoded. A named
 /// handle that no directive defines stays as written: <!name!x>.
 [[nodiscard]] std::string resolve_tag(
-    const yaml::Tag& tag, std::span<const yaml::TagDirective> directives);
+    const reader::Tag& tag, std::span<const reader::TagDirective> directives);
 
 /// A reader handler that appends every event as one line to text().
 class EventFormatter {
  public:
   bool on_stream_start() { return put("+STR"); }
   bool on_stream_end() { return put("-STR"); }
-  bool on_document_start(const yaml::DocumentStart& start);
-  bool on_document_end(const yaml::DocumentEnd& end);
-  bool on_scalar(const yaml::Scalar& scalar);
-  bool on_alias(const yaml::Alias& alias);
-  bool on_sequence_start(const yaml::CollectionStart& start);
+  bool on_document_start(const reader::DocumentStart& start);
+  bool on_document_end(const reader::DocumentEnd& end);
+  bool on_scalar(const reader::Scalar& scalar);
+  bool on_alias(const reader::Alias& alias);
+  bool on_sequence_start(const reader::CollectionStart& start);
   bool on_sequence_end() { return put("-SEQ"); }
-  bool on_mapping_start(const yaml::CollectionStart& start);
+  bool on_mapping_start(const reader::CollectionStart& start);
   bool on_mapping_end() { return put("-MAP"); }
 
   [[nodiscard]] const std::string& text() const { return text_; }
 
  private:
   bool put(std::string_view line);
-  void append_properties(std::string_view anchor, const yaml::Tag& tag);
+  void append_properties(std::string_view anchor, const reader::Tag& tag);
 
   std::string text_;
   // The current document's %TAG directives, kept past the event that
   // brought them: handles and prefixes alternate in owned_.
   std::vector<std::string> owned_;
-  std::vector<yaml::TagDirective> directives_;
+  std::vector<reader::TagDirective> directives_;
 };
 
 }  // namespace qelt::tools

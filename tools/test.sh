@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds qelt and runs every test: a release build, then the same tests under
 # AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer;
-# first, a check that every source is formatted.
+# first, checks that every source is formatted and that includes point down.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +10,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 tools/install_deps.sh
 tools/check_format.sh
+tools/check_layers.sh
 
 run_build() {
   local dir=$1

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "reader/reader.h"
 #include "tools/event_format.h"
-#include "yaml/reader.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int main() {
     return 2;
   }
   qelt::tools::EventFormatter formatter;
-  const auto failure = qelt::yaml::read_stream(input, formatter);
+  const auto failure = qelt::reader::read_stream(input, formatter);
   write_all(stdout, formatter.text());
   if (failure) {
     const std::string report =

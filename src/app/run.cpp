@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "app/gather.h"
+#include "app/print_matches.h"
 #include "base/fatal_stop.h"
 #include "base/utf8.h"
+#include "document/loader.h"
+#include "document/match.h"
 #include "screens/failure.h"
 #include "screens/help.h"
-#include "yaml/loader.h"
-#include "yaml/match.h"
-#include "yaml/print_matches.h"
 
 namespace qelt::app {
 namespace {
@@ -58,10 +58,10 @@ void run(std::span<char* const> arguments) {
   // Loading and matching go together: a document that does not match is
   // dropped as soon as it has been tested, so only the matches stay in
   // memory, and a fault anywhere in the stream still prints nothing.
-  const yaml::LoadResult matched =
-      yaml::load_matches(gathered.view(), node_path, search_value);
+  const document::LoadResult matched =
+      document::load_matches(gathered.view(), node_path, search_value);
   if (!matched.ok()) {
-    const yaml::LoadFailure& failure = matched.failure();
+    const document::LoadFailure& failure = matched.failure();
     base::stop_composed(
         "malformed input at line " + std::to_string(failure.line) +
         ", column " + std::to_string(failure.column) + ": " + failure.message);
@@ -69,7 +69,7 @@ void run(std::span<char* const> arguments) {
   if (matched.documents().empty()) {
     base::stop_fixed("no match found for specified pattern");
   }
-  yaml::print_matches(matched.documents().roots());
+  print_matches(matched.documents().roots());
 }
 
 }  // namespace qelt::app

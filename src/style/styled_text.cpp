@@ -38,7 +38,7 @@ std::string fill_run(const std::string& fill, std::size_t count) {
 }
 
 // Writes text cut to the precision and filled to the width of request.
-bool write_field(writer::TextSink& sink, std::string_view text,
+bool write_field(base::TextSink& sink, std::string_view text,
                  const FieldRequest& request) {
   if (request.precision) text = cut_to(text, *request.precision);
   const std::size_t length = count_characters(text);
@@ -146,7 +146,7 @@ std::string StyledText::reapply_after_resets() const {
 }
 
 bool StyledText::render(const FormatOutput& output, bool color_on) const {
-  writer::TextSink& sink = output.sink();
+  base::TextSink& sink = output.sink();
   if (!color_on || is_plain()) {
     return write_field(sink, text_, output.request());
   }
@@ -160,7 +160,7 @@ bool StyledText::render(const FormatOutput& output) const {
 }
 
 std::string StyledText::rendered(bool color_on) const {
-  writer::OutputBuffer buffer;
+  base::OutputBuffer buffer;
   // An OutputBuffer takes every piece.
   [[maybe_unused]] const bool written = render(FormatOutput(buffer), color_on);
   return std::move(buffer.text());

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "writer/text_sink.h"
+#include "base/text_sink.h"
 
 namespace qelt::style {
 
@@ -134,14 +134,14 @@ struct FieldRequest {
 /// A text sink together with the field request of one formatting call.
 class FormatOutput {
  public:
-  explicit FormatOutput(writer::TextSink& sink, FieldRequest request = {})
+  explicit FormatOutput(base::TextSink& sink, FieldRequest request = {})
       : sink_(sink), request_(std::move(request)) {}
 
-  [[nodiscard]] writer::TextSink& sink() const { return sink_; }
+  [[nodiscard]] base::TextSink& sink() const { return sink_; }
   [[nodiscard]] const FieldRequest& request() const { return request_; }
 
  private:
-  writer::TextSink& sink_;
+  base::TextSink& sink_;
   FieldRequest request_;
 };
 

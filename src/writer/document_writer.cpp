@@ -4,13 +4,13 @@
 #include <array>
 #include <charconv>
 
-#include "yaml/numbers.h"
+#include "document/numbers.h"
 
 namespace qelt::writer {
 namespace {
 
-using yaml::Node;
-using yaml::NodeKind;
+using document::Node;
+using document::NodeKind;
 
 // YAML reads an implicit key only when its ":" comes within this many
 // characters of the key's start.
@@ -117,7 +117,7 @@ std::array<char, 6> unicode_escape(std::uint32_t code_point) {
 
 // Counts the characters of what is written into it, for the key length
 // limit; never refuses.
-class CharacterCounter final : public TextSink {
+class CharacterCounter final : public base::TextSink {
  public:
   [[nodiscard]] bool append(std::string_view piece) override {
     for (const char c : piece) {
@@ -145,12 +145,13 @@ bool DocumentWriter::needs_quotes(std::string_view text) {
     return true;
   }
   if (text.front() == '.' || text.starts_with("0x")) return true;
-  if (yaml::parse_integer(text, 10) || yaml::is_real_number_text(text)) {
+  if (document::parse_integer(text, 10) ||
+      document::is_real_number_text(text)) {
     return true;
   }
   // The loader's own typing settles the rest (0o17, ++5, +.inf...), so the
   // writer and the loader cannot disagree on what a plain text becomes.
-  return yaml::plain_scalar_kind(text) != NodeKind::text;
+  return document::plain_scalar_kind(text) != NodeKind::text;
 }
 
 WriteResult DocumentWriter::write_document(const Node& root) {
@@ -323,7 +324,7 @@ WriteResult DocumentWriter::write_mapping_entry(OpenCollection& open) {
     close_collection();
     return WriteResult::ok;
   }
-  const yaml::MappingEntry& entry = entries[open.next];
+  const document::MappingEntry& entry = entries[open.next];
   if (open.next > 0 && (append("\n") == WriteResult::refused ||
                         write_indent() == WriteResult::refused)) {
     return WriteResult::refused;

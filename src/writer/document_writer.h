@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "writer/text_sink.h"
-#include "yaml/node.h"
+#include "base/text_sink.h"
+#include "document/node.h"
 
 namespace qelt::writer {
 
@@ -18,11 +18,11 @@ enum class WriteResult { ok, refused };
 
 class DocumentWriter {
  public:
-  explicit DocumentWriter(TextSink& sink) : sink_(sink) {}
+  explicit DocumentWriter(base::TextSink& sink) : sink_(sink) {}
 
   /// Appends "---\n" and the document's root, and no final line break;
   /// stops at the first piece the sink refuses.
-  [[nodiscard]] WriteResult write_document(const yaml::Node& root);
+  [[nodiscard]] WriteResult write_document(const document::Node& root);
 
   /// Whether text, written plain, would not read back as this very text.
   [[nodiscard]] static bool needs_quotes(std::string_view text);
@@ -31,7 +31,7 @@ class DocumentWriter {
   // One open collection: the writer keeps its own stack instead of
   // recursing, so no document is nested too deeply to be written.
   struct OpenCollection {
-    const yaml::Node* node;
+    const document::Node* node;
     std::size_t next = 0;        // the entry to write next
     bool value_pending = false;  // an explicit key is written, ":" is not
   };
@@ -41,21 +41,22 @@ class DocumentWriter {
   }
   [[nodiscard]] WriteResult write_indent();
   [[nodiscard]] WriteResult write_spaces(std::size_t count);
-  [[nodiscard]] WriteResult write_node(const yaml::Node& node);
-  [[nodiscard]] WriteResult write_scalar(const yaml::Node& node);
+  [[nodiscard]] WriteResult write_node(const document::Node& node);
+  [[nodiscard]] WriteResult write_scalar(const document::Node& node);
   [[nodiscard]] WriteResult write_quoted(std::string_view text);
-  [[nodiscard]] WriteResult write_sequence(const yaml::Node& sequence);
-  [[nodiscard]] WriteResult write_mapping(const yaml::Node& mapping);
-  [[nodiscard]] WriteResult write_value(const yaml::Node& node, bool same_line);
+  [[nodiscard]] WriteResult write_sequence(const document::Node& sequence);
+  [[nodiscard]] WriteResult write_mapping(const document::Node& mapping);
+  [[nodiscard]] WriteResult write_value(const document::Node& node,
+                                        bool same_line);
   [[nodiscard]] WriteResult write_sequence_entry(OpenCollection& open);
   [[nodiscard]] WriteResult write_mapping_entry(OpenCollection& open);
   void close_collection();
   /// A collection key, or a scalar key too long for the implicit form.
-  [[nodiscard]] static bool needs_explicit_key(const yaml::Node& key);
+  [[nodiscard]] static bool needs_explicit_key(const document::Node& key);
 
   static constexpr std::size_t indent_width = 2;
 
-  TextSink& sink_;
+  base::TextSink& sink_;
   std::int64_t level_ = -1;  // -1 until the top collection opens
   std::vector<OpenCollection> open_;
 };

@@ -36,13 +36,13 @@ TEST(append_escaped, control_bytes_and_backslash) {
 }
 
 TEST(resolve_tag, handles_and_directives) {
-  using yaml::TagForm;
+  using reader::TagForm;
   constexpr std::array directives{
-      yaml::TagDirective{"!e!", "tag:example.com,2000:app/"},
-      yaml::TagDirective{"!!", "tag:other.org:"},
+      reader::TagDirective{"!e!", "tag:example.com,2000:app/"},
+      reader::TagDirective{"!!", "tag:other.org:"},
   };
   struct Case {
-    yaml::Tag tag;
+    reader::Tag tag;
     bool with_directives;
     std::string_view expected;
   };
@@ -67,9 +67,9 @@ TEST(resolve_tag, handles_and_directives) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tag.handle) + std::string(c.tag.suffix));
-    const std::span<const yaml::TagDirective> in_force =
+    const std::span<const reader::TagDirective> in_force =
         c.with_directives ? std::span(directives)
-                          : std::span<const yaml::TagDirective>();
+                          : std::span<const reader::TagDirective>();
     EXPECT_EQ(resolve_tag(c.tag, in_force), c.expected);
   }
 }
@@ -80,17 +80,17 @@ TEST(EventFormatter, directives_last_one_document) {
   EventFormatter formatter;
   std::string handle = "!e!";
   std::string prefix = "tag:e:";
-  const std::array directives{yaml::TagDirective{handle, prefix}};
+  const std::array directives{reader::TagDirective{handle, prefix}};
   ASSERT_TRUE(formatter.on_document_start({true, directives, {}}));
   handle = "???";
   prefix = "???";
-  const yaml::Tag tag{yaml::TagForm::shorthand, "!e!", "x"};
+  const reader::Tag tag{reader::TagForm::shorthand, "!e!", "x"};
   ASSERT_TRUE(formatter.on_scalar(
-      {"v", false, yaml::ScalarStyle::plain, "a", tag, {}}));
+      {"v", false, reader::ScalarStyle::plain, "a", tag, {}}));
   ASSERT_TRUE(formatter.on_document_end({false, {}}));
   ASSERT_TRUE(formatter.on_document_start({true, {}, {}}));
-  ASSERT_TRUE(
-      formatter.on_scalar({"w", false, yaml::ScalarStyle::plain, "", tag, {}}));
+  ASSERT_TRUE(formatter.on_scalar(
+      {"w", false, reader::ScalarStyle::plain, "", tag, {}}));
   EXPECT_EQ(formatter.text(),
             "+DOC ---\n=VAL &a <tag:e:x> :v\n-DOC\n+DOC ---\n=VAL <!e!x> :w\n");
 }

@@ -21,7 +21,7 @@ constexpr bool on = true;
 constexpr bool off = false;
 
 // Takes the first `accepted` pieces, then refuses every one.
-class RefusingSink final : public qelt::writer::TextSink {
+class RefusingSink final : public qelt::base::TextSink {
  public:
   explicit RefusingSink(int accepted) : left_(accepted) {}
   [[nodiscard]] bool append(std::string_view piece) override {
@@ -39,7 +39,7 @@ class RefusingSink final : public qelt::writer::TextSink {
 
 std::string render_with(const StyledText& styled, FieldRequest request,
                         bool color_on) {
-  qelt::writer::OutputBuffer buffer;
+  qelt::base::OutputBuffer buffer;
   EXPECT_TRUE(
       styled.render(FormatOutput(buffer, std::move(request)), color_on));
   return buffer.text();

@@ -5,13 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_sink.h"
+#include "document/node.h"
 #include "unit/writer_tree_builder.h"
 #include "writer/document_writer.h"
-#include "writer/text_sink.h"
-#include "yaml/node.h"
 
 namespace {
 
+using qelt::base::TextSink;
+using qelt::document::Node;
 using qelt::testing::bad;
 using qelt::testing::boolean;
 using qelt::testing::integer;
@@ -21,9 +23,7 @@ using qelt::testing::text;
 using qelt::testing::TreeBuilder;
 using qelt::testing::written;
 using qelt::writer::DocumentWriter;
-using qelt::writer::TextSink;
 using qelt::writer::WriteResult;
-using qelt::yaml::Node;
 using namespace std::string_literals;
 
 // Takes the first `allowed` pieces and refuses every later one, counting
@@ -411,7 +411,7 @@ TEST(document_writer, long_scalar_keys_take_the_explicit_form) {
   TreeBuilder tree;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key.text().size());
-    qelt::writer::OutputBuffer key_only;
+    qelt::base::OutputBuffer key_only;
     DocumentWriter key_writer(key_only);
     ASSERT_EQ(key_writer.write_document(c.key), WriteResult::ok);
     const std::string key_form = key_only.text().substr(4);
@@ -449,7 +449,7 @@ TEST(document_writer, refused_piece_ends_the_write_there) {
 TEST(document_writer, every_document_starts_at_the_top_level) {
   TreeBuilder tree;
   const Node root = tree.map({{text("a"), tree.seq({tree.seq({integer(1)})})}});
-  qelt::writer::OutputBuffer buffer;
+  qelt::base::OutputBuffer buffer;
   DocumentWriter writer(buffer);
   ASSERT_EQ(writer.write_document(root), WriteResult::ok);
   ASSERT_EQ(writer.write_document(root), WriteResult::ok);

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text_sink.h"
+#include "document/arena.h"
+#include "document/loader.h"
+#include "document/node.h"
+#include "document/numbers.h"
 #include "writer/document_writer.h"
-#include "writer/text_sink.h"
-#include "yaml/arena.h"
-#include "yaml/loader.h"
-#include "yaml/node.h"
-#include "yaml/numbers.h"
 
 namespace qelt::testing {
 
@@ -25,17 +25,17 @@ namespace qelt::testing {
 /// scalars mended as above, and entries whose keys became equal merged as
 /// the loader merges a repeated key (last value, at the last place).
 /// Collections live in arena; texts stay where original has them.
-inline yaml::Node expected_reload(yaml::Arena& arena,
-                                  const yaml::Node& original) {
-  using yaml::MappingEntry;
-  using yaml::Node;
-  using yaml::NodeKind;
+inline document::Node expected_reload(document::Arena& arena,
+                                      const document::Node& original) {
+  using document::MappingEntry;
+  using document::Node;
+  using document::NodeKind;
 
   const auto mend_scalar = [](const Node& node) {
     if (node.kind() == NodeKind::bad) return Node::make_null();
     if (node.kind() == NodeKind::real) {
-      const yaml::PlainScalarType plain =
-          yaml::type_plain_scalar(node.real_text());
+      const document::PlainScalarType plain =
+          document::type_plain_scalar(node.real_text());
       if (plain.kind == NodeKind::integer) {
         return Node::make_integer(plain.integer);
       }
@@ -117,18 +117,19 @@ inline yaml::Node expected_reload(yaml::Arena& arena,
 }
 
 /// The writer's text for document; an empty text when the write failed.
-inline std::string write_text(const yaml::Node& document) {
-  writer::OutputBuffer buffer;
+inline std::string write_text(const document::Node& document) {
+  base::OutputBuffer buffer;
   writer::DocumentWriter writer(buffer);
   if (writer.write_document(document) != writer::WriteResult::ok) return {};
   return buffer.text();
 }
 
 /// Nothing when original survives the round trip, else what went wrong.
-inline std::optional<std::string> round_trip_fault(const yaml::Node& original) {
+inline std::optional<std::string> round_trip_fault(
+    const document::Node& original) {
   const std::string text = write_text(original);
   if (text.empty()) return "the write failed";
-  const yaml::LoadResult reloaded = yaml::load_documents(text);
+  const document::LoadResult reloaded = document::load_documents(text);
   if (!reloaded.ok()) {
     return "the written text does not load (" + reloaded.failure().message +
            " at line " + std::to_string(reloaded.failure().line) + "):\n" +
@@ -138,7 +139,7 @@ inline std::optional<std::string> round_trip_fault(const yaml::Node& original) {
     return "the written text loads as " +
            std::to_string(reloaded.documents().size()) + " documents:\n" + text;
   }
-  yaml::Arena arena;
+  document::Arena arena;
   if (!(reloaded.documents()[0] == expected_reload(arena, original))) {
     return "the written text loads as another document:\n" + text +
            "\nwritten again:\n" + write_text(reloaded.documents()[0]);

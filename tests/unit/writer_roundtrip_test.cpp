@@ -10,18 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "document/loader.h"
+#include "document/node.h"
 #include "unit/writer_roundtrip_check.h"
 #include "unit/writer_tree_builder.h"
-#include "yaml/loader.h"
-#include "yaml/node.h"
 
 namespace {
 
+using qelt::document::MappingEntry;
+using qelt::document::Node;
+using qelt::document::NodeKind;
 using qelt::testing::round_trip_fault;
 using qelt::testing::TreeBuilder;
-using qelt::yaml::MappingEntry;
-using qelt::yaml::Node;
-using qelt::yaml::NodeKind;
 
 TEST(writer_roundtrip, mended_kinds_come_back_as_the_loader_reads_them) {
   TreeBuilder tree;
@@ -67,7 +67,8 @@ TEST(writer_roundtrip, every_valid_yaml_test_suite_case) {
   std::size_t loaded = 0;
   for (const auto& path : cases) {
     const std::string input = read_file(path);
-    const qelt::yaml::LoadResult result = qelt::yaml::load_documents(input);
+    const qelt::document::LoadResult result =
+        qelt::document::load_documents(input);
     if (!result.ok()) continue;  // beyond what the loader takes
     ++loaded;
     for (std::size_t i = 0; i < result.documents().size(); ++i) {

@@ -9,63 +9,67 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_sink.h"
+#include "document/arena.h"
+#include "document/node.h"
 #include "writer/document_writer.h"
-#include "writer/text_sink.h"
-#include "yaml/arena.h"
-#include "yaml/node.h"
 
 namespace qelt::testing {
 
 class TreeBuilder {
  public:
-  [[nodiscard]] yaml::Node seq(std::span<const yaml::Node> elements) {
-    yaml::Node* copy = arena_.allocate_array<yaml::Node>(elements.size());
+  [[nodiscard]] document::Node seq(std::span<const document::Node> elements) {
+    document::Node* copy =
+        arena_.allocate_array<document::Node>(elements.size());
     std::uninitialized_copy(elements.begin(), elements.end(), copy);
-    return yaml::Node::make_sequence({copy, elements.size()});
+    return document::Node::make_sequence({copy, elements.size()});
   }
-  [[nodiscard]] yaml::Node seq(std::initializer_list<yaml::Node> elements) {
-    return seq(std::span<const yaml::Node>(elements.begin(), elements.size()));
+  [[nodiscard]] document::Node seq(
+      std::initializer_list<document::Node> elements) {
+    return seq(
+        std::span<const document::Node>(elements.begin(), elements.size()));
   }
-  [[nodiscard]] yaml::Node map(std::span<const yaml::MappingEntry> entries) {
-    return yaml::Node::make_mapping(arena_, entries);
+  [[nodiscard]] document::Node map(
+      std::span<const document::MappingEntry> entries) {
+    return document::Node::make_mapping(arena_, entries);
   }
-  [[nodiscard]] yaml::Node map(
-      std::initializer_list<yaml::MappingEntry> entries) {
-    return map(
-        std::span<const yaml::MappingEntry>(entries.begin(), entries.size()));
+  [[nodiscard]] document::Node map(
+      std::initializer_list<document::MappingEntry> entries) {
+    return map(std::span<const document::MappingEntry>(entries.begin(),
+                                                       entries.size()));
   }
   /// A text node whose bytes live in the arena.
-  [[nodiscard]] yaml::Node text(std::string_view bytes) {
-    return yaml::Node::make_text(arena_.copy_text(bytes));
+  [[nodiscard]] document::Node text(std::string_view bytes) {
+    return document::Node::make_text(arena_.copy_text(bytes));
   }
-  [[nodiscard]] yaml::Arena& arena() { return arena_; }
+  [[nodiscard]] document::Arena& arena() { return arena_; }
 
  private:
-  yaml::Arena arena_;
+  document::Arena arena_;
 };
 
-inline yaml::Node text(std::string_view bytes) {
-  return yaml::Node::make_text(bytes);
+inline document::Node text(std::string_view bytes) {
+  return document::Node::make_text(bytes);
 }
-inline yaml::Node integer(std::int64_t value) {
-  return yaml::Node::make_integer(value);
+inline document::Node integer(std::int64_t value) {
+  return document::Node::make_integer(value);
 }
-inline yaml::Node real(std::string_view written) {
-  return yaml::Node::make_real(written);
+inline document::Node real(std::string_view written) {
+  return document::Node::make_real(written);
 }
-inline yaml::Node boolean(bool value) {
-  return yaml::Node::make_boolean(value);
+inline document::Node boolean(bool value) {
+  return document::Node::make_boolean(value);
 }
-inline yaml::Node null() {
-  return yaml::Node::make_null();
+inline document::Node null() {
+  return document::Node::make_null();
 }
-inline yaml::Node bad() {
-  return yaml::Node();
+inline document::Node bad() {
+  return document::Node();
 }
 
 /// The writer's whole text for root, or "<refused>" if the write failed.
-inline std::string written(const yaml::Node& root) {
-  writer::OutputBuffer buffer;
+inline std::string written(const document::Node& root) {
+  base::OutputBuffer buffer;
   writer::DocumentWriter writer(buffer);
   if (writer.write_document(root) != writer::WriteResult::ok)
     return "<refused>";

@@ -1,0 +1,321 @@
+#include "document/loader.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "document/loader_builder.h"
+#include "document/mapping_index.h"
+#include "document/numbers.h"
+#include "reader/events.h"
+#include "reader/reader.h"
+
+namespace qelt::document {
+namespace {
+
+using loader_detail::AnchorSlot;
+using loader_detail::Frame;
+
+bool is_core_tag(const reader::Tag& tag) {
+  return tag.form == reader::TagForm::shorthand && tag.handle == "!!";
+}
+
+constexpr std::string_view no_anchor =
+    "an alias names no anchor earlier in its document";
+constexpr std::string_view too_many_copies =
+    "aliases expand to more nodes than this input allows";
+
+Node tagged_scalar_node(const reader::Scalar& scalar) {
+  const std::string_view text = scalar.text;
+  if (!is_core_tag(scalar.tag)) return Node::make_text(text);
+  const std::string_view suffix = scalar.tag.suffix;
+  if (suffix == "bool") {
+    if (text == "true") return Node::make_boolean(true);
+    if (text == "false") return Node::make_boolean(false);
+    return bad_value();
+  }
+  if (suffix == "int") {
+    const std::optional<std::int64_t> value = parse_integer(text, 10);
+    return value ? Node::make_integer(*value) : bad_value();
+  }
+  if (suffix == "float") {
+    if (is_special_real(text) || is_real_number_text(text)) {
+      return Node::make_real(text);
+    }
+    return bad_value();
+  }
+  if (suffix == "null") {
+    return text == "~" || text == "null" ? Node::make_null() : bad_value();
+  }
+  return Node::make_text(text);
+}
+
+}  // namespace
+
+bool DocumentBuilder::on_document_start(const reader::DocumentStart&) {
+  anchors_.clear();
+  has_root_ = false;
+  document_mark_ = arena().mark();
+  return true;
+}
+
+bool DocumentBuilder::on_document_end(const reader::DocumentEnd&) {
+  assert(frames_.empty());
+  const Node root = has_root_ ? root_ : Node::make_null();
+  // Anchored nodes of this document die with it; the table must not
+  // outlive a rewind of the arena.
+  anchors_.clear();
+  if (keep_ != nullptr && !(*keep_)(root)) {
+    arena().rewind(document_mark_);
+    return true;
+  }
+  Node* stored = arena().allocate_array<Node>(1);
+  std::construct_at(stored, root);
+  documents_.roots_.push_back(stored);
+  return true;
+}
+
+bool DocumentBuilder::on_scalar(const reader::Scalar& scalar) {
+  ++nodes_read_;
+  const Node node = type_scalar(scalar);
+  if (!scalar.anchor.empty()) remember(scalar.anchor, node);
+  place(node);
+  return true;
+}
+
+bool DocumentBuilder::on_alias(const reader::Alias& alias) {
+  ++nodes_read_;
+  const auto found = anchors_.find(alias.anchor);
+  if (found == anchors_.end()) {
+    stop_reason_ = no_anchor;
+    return false;
+  }
+  if (!found->second.complete) {
+    place(bad_value());
+    return true;
+  }
+  // Copies are bounded by what was read so far, so that a few hundred
+  // bytes of aliases to aliases cannot expand into gigabytes.
+  const std::uint64_t allowance_before = allowance();
+  std::uint64_t left = allowance_before;
+  const std::optional<Node> copy = copy_tree(arena(), found->second.node, left);
+  if (!copy) {
+    stop_reason_ = too_many_copies;
+    return false;
+  }
+  nodes_copied_ += allowance_before - left;
+  place(*copy);
+  return true;
+}
+
+bool DocumentBuilder::skip_alias(const reader::Alias& alias) {
+  ++nodes_read_;
+  const auto found = anchors_.find(alias.anchor);
+  if (found == anchors_.end()) {
+    stop_reason_ = no_anchor;
+    return false;
+  }
+  AnchorSlot& slot = found->second;
+  if (!slot.complete) return true;
+  // A copy succeeds exactly when the anchored tree's node count is within
+  // the allowance, so counting stands in for copying.
+  if (slot.size == 0) slot.size = count_nodes(slot.node);
+  if (slot.size > allowance()) {
+    stop_reason_ = too_many_copies;
+    return false;
+  }
+  nodes_copied_ += slot.size;
+  return true;
+}
+
+const Node* DocumentBuilder::anchored(std::string_view name) const {
+  const auto found = anchors_.find(name);
+  if (found == anchors_.end() || !found->second.complete) return nullptr;
+  return &found->second.node;
+}
+
+void DocumentBuilder::drop_document() {
+  anchors_.clear();
+  arena().rewind(document_mark_);
+}
+
+bool DocumentBuilder::on_sequence_start(const reader::CollectionStart& start) {
+  open(false, start);
+  return true;
+}
+
+bool DocumentBuilder::on_sequence_end() {
+  Frame frame = close();
+  const std::size_t count = elements_.size() - frame.first;
+  Node* stored = arena().allocate_array<Node>(count);
+  std::uninitialized_copy_n(elements_.data() + frame.first, count, stored);
+  elements_.resize(frame.first);
+  const Node sequence = Node::make_sequence({stored, count});
+  if (frame.anchor != nullptr && frame.anchor->occurrence == frame.occurrence) {
+    frame.anchor->node = sequence;
+    frame.anchor->complete = true;
+  }
+  place(sequence);
+  return true;
+}
+
+bool DocumentBuilder::on_mapping_start(const reader::CollectionStart& start) {
+  open(true, start);
+  return true;
+}
+
+bool DocumentBuilder::on_mapping_end() {
+  Frame frame = close();
+  assert(!frame.has_key);
+  MappingEntry* first = entries_.data() + frame.first;
+  std::size_t count = entries_.size() - frame.first;
+  if (frame.index) count = frame.index->compact({first, count});
+  const Node mapping = Node::make_mapping(arena(), {first, count});
+  entries_.resize(frame.first);
+  if (frame.anchor != nullptr && frame.anchor->occurrence == frame.occurrence) {
+    frame.anchor->node = mapping;
+    frame.anchor->complete = true;
+  }
+  place(mapping);
+  return true;
+}
+
+Node scalar_node(const reader::Scalar& scalar) {
+  const std::string_view text = scalar.text;
+  if (scalar.style != reader::ScalarStyle::plain) return Node::make_text(text);
+  if (scalar.tag.form != reader::TagForm::none)
+    return tagged_scalar_node(scalar);
+  // The reader gives an empty node as an empty plain scalar; with neither
+  // anchor nor tag it is a null, otherwise it is typed like any text.
+  if (text.empty() && scalar.anchor.empty()) return Node::make_null();
+  const PlainScalarType typed = type_plain_scalar(text);
+  switch (typed.kind) {
+    case NodeKind::integer:
+      return Node::make_integer(typed.integer);
+    case NodeKind::boolean:
+      return Node::make_boolean(typed.boolean);
+    case NodeKind::null:
+      return Node::make_null();
+    case NodeKind::real:
+      return Node::make_real(text);
+    default:
+      return Node::make_text(text);
+  }
+}
+
+Node DocumentBuilder::type_scalar(const reader::Scalar& scalar) {
+  const Node node = scalar_node(scalar);
+  // The reader's own views into the input live as long as the documents;
+  // texts it had to build (escapes, folding) live only for the call.
+  if (scalar.text_in_input) return node;
+  if (node.kind() == NodeKind::text) {
+    return Node::make_text(arena().copy_text(scalar.text));
+  }
+  if (node.kind() == NodeKind::real) {
+    return Node::make_real(arena().copy_text(scalar.text));
+  }
+  return node;
+}
+
+void DocumentBuilder::open(bool mapping, const reader::CollectionStart& start) {
+  ++nodes_read_;
+  Frame& frame = frames_.emplace_back();
+  frame.mapping = mapping;
+  frame.first = mapping ? entries_.size() : elements_.size();
+  if (!start.anchor.empty()) {
+    AnchorSlot& slot = anchors_[std::string(start.anchor)];
+    slot = AnchorSlot{++occurrences_, false, Node(), 0};
+    frame.anchor = &slot;
+    frame.occurrence = slot.occurrence;
+  }
+}
+
+loader_detail::Frame DocumentBuilder::close() {
+  Frame frame = std::move(frames_.back());
+  frames_.pop_back();
+  return frame;
+}
+
+void DocumentBuilder::remember(std::string_view anchor, const Node& node) {
+  anchors_[std::string(anchor)] = AnchorSlot{++occurrences_, true, node, 0};
+}
+
+void DocumentBuilder::place(const Node& node) {
+  if (frames_.empty()) {
+    root_ = node;
+    has_root_ = true;
+    return;
+  }
+  Frame& frame = frames_.back();
+  if (!frame.mapping) {
+    elements_.push_back(node);
+  } else if (!frame.has_key) {
+    frame.key = node;
+    frame.has_key = true;
+  } else {
+    frame.has_key = false;
+    insert_entry(frame, frame.key, node);
+  }
+}
+
+void DocumentBuilder::insert_entry(loader_detail::Frame& frame, const Node& key,
+                                   const Node& value) {
+  if (frame.index) {
+    const std::span<const MappingEntry> held(entries_.data() + frame.first,
+                                             entries_.size() - frame.first);
+    const OpenMappingIndex::Found found = frame.index->find(key, held);
+    if (found.position) {
+      // A repeated key keeps its first key node and moves to the end.
+      entries_.push_back({held[*found.position].key, value});
+      frame.index->move_to_end(found);
+    } else {
+      entries_.push_back({key, value});
+      frame.index->add(found.hash);
+    }
+    return;
+  }
+  const auto first =
+      entries_.begin() + static_cast<std::ptrdiff_t>(frame.first);
+  // Nearly every key is a text: compare those bytes without the general
+  // walk.
+  const bool text_key = key.kind() == NodeKind::text;
+  for (auto it = first; it != entries_.end(); ++it) {
+    const bool same = text_key ? it->key.kind() == NodeKind::text &&
+                                     it->key.text() == key.text()
+                               : it->key == key;
+    if (same) {
+      std::rotate(it, it + 1, entries_.end());
+      entries_.back().value = value;
+      return;
+    }
+  }
+  entries_.push_back({key, value});
+  const std::size_t count = entries_.size() - frame.first;
+  if (count > OpenMappingIndex::scan_limit) {
+    frame.index = std::make_unique<OpenMappingIndex>(
+        std::span<const MappingEntry>(&entries_[frame.first], count));
+  }
+}
+
+LoadResult load_documents(std::string_view input) {
+  DocumentList documents;
+  DocumentBuilder builder(documents, nullptr);
+  if (const std::optional<reader::ReadFailure> failure =
+          reader::read_stream(input, builder)) {
+    return LoadResult(
+        LoadFailure{failure->line, failure->column, failure->message});
+  }
+  return LoadResult(std::move(documents));
+}
+
+}  // namespace qelt::document

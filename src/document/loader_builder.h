@@ -1,0 +1,143 @@
+// The loader's reader handler: builds each document's tree from the
+// reader's events, then keeps it in a DocumentList or gives its memory
+// back. Used by load_documents, and by tests that feed events directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "document/arena.h"
+#include "document/loader.h"
+#include "document/mapping_index.h"
+#include "document/node.h"
+#include "reader/events.h"
+
+namespace qelt::document {
+namespace loader_detail {
+
+// One anchor name's latest occurrence in the current document. A
+// collection's slot stays incomplete until the collection ends, so an alias
+// inside it can tell that it names an unfinished node.
+struct AnchorSlot {
+  std::uint64_t occurrence = 0;
+  bool complete = false;
+  Node node;
+  std::uint64_t size = 0;  // node's node count once asked for; 0 before
+};
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
+using AnchorTable =
+    std::unordered_map<std::string, AnchorSlot, NameHash, std::equal_to<>>;
+
+// An open collection: its children so far sit on the builder's shared
+// stacks from position first on.
+struct Frame {
+  bool mapping = false;
+  bool has_key = false;  // a mapping's key slot is full
+  std::size_t first = 0;
+  Node key;
+  AnchorSlot* anchor = nullptr;  // stable: the table's nodes never move
+  std::uint64_t occurrence = 0;
+  std::unique_ptr<OpenMappingIndex> index;  // large mappings only
+};
+
+}  // namespace loader_detail
+
+/// The node a scalar event loads as; a text or a real holds a view of the
+/// event's text, which lives only as long as the event unless it lies in
+/// the input.
+[[nodiscard]] Node scalar_node(const reader::Scalar& scalar);
+
+class DocumentBuilder {
+ public:
+  /// Adds the documents to documents; keep, when not null, chooses which.
+  DocumentBuilder(DocumentList& documents, const DocumentFilter* keep)
+      : documents_(documents), keep_(keep) {}
+
+  bool on_stream_start() { return true; }
+  bool on_stream_end() { return true; }
+  bool on_document_start(const reader::DocumentStart& start);
+  bool on_document_end(const reader::DocumentEnd& end);
+  bool on_scalar(const reader::Scalar& scalar);
+  bool on_alias(const reader::Alias& alias);
+  bool on_sequence_start(const reader::CollectionStart& start);
+  bool on_sequence_end();
+  bool on_mapping_start(const reader::CollectionStart& start);
+  bool on_mapping_end();
+
+  [[nodiscard]] std::string_view stop_reason() const { return stop_reason_; }
+
+  // For a loader that builds only the parts of a document it needs: each
+  // counts an event that is not built and checks it as building would, so
+  // that failures and the alias allowance come out the same.
+  void skip_scalar(const reader::Scalar& scalar) {
+    ++nodes_read_;
+    if (!scalar.anchor.empty()) remember(scalar.anchor, type_scalar(scalar));
+  }
+  [[nodiscard]] bool skip_alias(const reader::Alias& alias);
+  void skip_collection_start() { ++nodes_read_; }
+
+  /// What the latest anchor of name holds: null while its collection is
+  /// open, and when there is no such anchor.
+  [[nodiscard]] const Node* anchored(std::string_view name) const;
+  /// The last node completed outside every collection.
+  [[nodiscard]] const Node& top_node() const { return root_; }
+
+  struct Counters {
+    std::uint64_t nodes_read = 0;
+    std::uint64_t nodes_copied = 0;
+  };
+  [[nodiscard]] Counters counters() const {
+    return {nodes_read_, nodes_copied_};
+  }
+  /// Rewinds the counts, to build again a document that was read once.
+  void restore_counters(Counters counters) {
+    nodes_read_ = counters.nodes_read;
+    nodes_copied_ = counters.nodes_copied;
+  }
+
+  /// Forgets the current document, its anchors and its memory.
+  void drop_document();
+
+ private:
+  [[nodiscard]] std::uint64_t allowance() const {
+    return alias_copy_allowance + alias_copy_factor * nodes_read_ -
+           nodes_copied_;
+  }
+  [[nodiscard]] Arena& arena() { return documents_.arena_; }
+  [[nodiscard]] Node type_scalar(const reader::Scalar& scalar);
+  void open(bool mapping, const reader::CollectionStart& start);
+  [[nodiscard]] loader_detail::Frame close();
+  void remember(std::string_view anchor, const Node& node);
+  void place(const Node& node);
+  void insert_entry(loader_detail::Frame& frame, const Node& key,
+                    const Node& value);
+
+  DocumentList& documents_;
+  const DocumentFilter* keep_;  // null: keep every document
+  Arena::Mark document_mark_;
+  std::vector<loader_detail::Frame> frames_;
+  std::vector<Node> elements_;         // children of open sequences
+  std::vector<MappingEntry> entries_;  // entries of open mappings
+  Node root_;
+  bool has_root_ = false;
+  loader_detail::AnchorTable anchors_;
+  std::uint64_t occurrences_ = 0;
+  std::uint64_t nodes_read_ = 0;    // in the whole stream
+  std::uint64_t nodes_copied_ = 0;  // by aliases, in the whole stream
+  std::string stop_reason_;
+};
+
+}  // namespace qelt::document

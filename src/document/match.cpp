@@ -1,0 +1,61 @@
+#include "document/match.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "document/matching_loader.h"
+#include "reader/events.h"
+#include "reader/reader.h"
+
+namespace qelt::document {
+
+std::vector<std::string_view> split_node_path(std::string_view node_path) {
+  std::vector<std::string_view> segments;
+  for (;;) {
+    const std::size_t dot = node_path.find('.');
+    segments.push_back(node_path.substr(0, dot));
+    if (dot == std::string_view::npos) return segments;
+    node_path.remove_prefix(dot + 1);
+  }
+}
+
+bool document_matches(const Node& root,
+                      const std::vector<std::string_view>& segments,
+                      std::string_view search_value) {
+  const Node* current = &root;
+  for (const std::string_view segment : segments) {
+    current = &current->lookup_key(segment);
+  }
+  const std::optional<std::string_view> text = as_text(*current);
+  return text && *text == search_value;
+}
+
+std::vector<std::size_t> find_matches(const DocumentList& documents,
+                                      std::string_view node_path,
+                                      std::string_view search_value) {
+  const std::vector<std::string_view> segments = split_node_path(node_path);
+  std::vector<std::size_t> matches;
+  for (std::size_t position = 0; position < documents.size(); ++position) {
+    if (document_matches(documents[position], segments, search_value)) {
+      matches.push_back(position);
+    }
+  }
+  return matches;
+}
+
+LoadResult load_matches(std::string_view input, std::string_view node_path,
+                        std::string_view search_value) {
+  const std::vector<std::string_view> segments = split_node_path(node_path);
+  DocumentList matches;
+  MatchingLoader loader(matches, segments, search_value);
+  if (const std::optional<reader::ReadFailure> failure =
+          reader::read_stream(input, loader)) {
+    return LoadResult(
+        LoadFailure{failure->line, failure->column, failure->message});
+  }
+  return LoadResult(std::move(matches));
+}
+
+}  // namespace qelt::document

@@ -1,0 +1,37 @@
+// The node path match: which documents hold, at a dot-separated path of
+// mapping keys, a text node equal to the search value. Called by the run
+// sequence; reads documents only.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "document/loader.h"
+#include "document/node.h"
+
+namespace qelt::document {
+
+/// The pieces of node_path between dots, empty ones included; a path
+/// without a dot is one segment.
+[[nodiscard]] std::vector<std::string_view> split_node_path(
+    std::string_view node_path);
+
+/// Whether following segments from root ends on a text node holding
+/// exactly search_value.
+[[nodiscard]] bool document_matches(
+    const Node& root, const std::vector<std::string_view>& segments,
+    std::string_view search_value);
+
+/// The ascending positions of the matching documents.
+[[nodiscard]] std::vector<std::size_t> find_matches(
+    const DocumentList& documents, std::string_view node_path,
+    std::string_view search_value);
+
+/// Loads input keeping only the matching documents: the same outcome as
+/// load_documents followed by find_matches, without holding the rest.
+[[nodiscard]] LoadResult load_matches(std::string_view input,
+                                      std::string_view node_path,
+                                      std::string_view search_value);
+
+}  // namespace qelt::document

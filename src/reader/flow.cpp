@@ -1,0 +1,183 @@
+// Flow collections: sequences, mappings and the one-entry mappings that a
+// flow sequence may hold ([a: b]).
+#include "reader/chars.h"
+#include "reader/parser.h"
+
+namespace qelt::reader {
+
+bool Parser::read_flow_properties(Properties& props) {
+  if (!skip_flow_space()) return false;
+  while (p_ < end_ && (*p_ == '&' || *p_ == '!')) {
+    if (!read_property(props, true) || !skip_flow_space()) return false;
+  }
+  if (p_ == end_) {
+    fail("a flow collection is not closed");
+    return false;
+  }
+  return true;
+}
+
+// A node inside a flow collection, empty when an indicator ends it first.
+EventKind Parser::flow_node(Properties props) {
+  if (!read_flow_properties(props)) return EventKind::failed;
+  const char c = *p_;
+  if (c == ',' || c == ']' || c == '}' ||
+      (c == ':' && separated(p_ + 1, true))) {
+    return deliver_empty(props, p_);
+  }
+  if (c == '[' || c == '{') {
+    const EventKind kind = open_collection(
+        c == '[' ? FrameKind::flow_sequence : FrameKind::flow_mapping, props,
+        p_, 0, collection_);
+    ++p_;
+    return kind;
+  }
+  if (c == '*') {
+    if (!props.empty()) return fail("an alias cannot have properties");
+    if (!read_alias(true)) return EventKind::failed;
+    return deliver_alias(false);
+  }
+  if (c == '|' || c == '>') {
+    return fail("a block scalar cannot stand inside a flow collection");
+  }
+  if (!scan_flow_scalar(flow_min_indent_, true)) return EventKind::failed;
+  return deliver_scalar(props, false);
+}
+
+// Opens a flow collection: ',' before every entry but the first, and the
+// closing bracket after any of them.
+bool Parser::flow_separator(Frame& frame, char close, bool& closed) {
+  closed = false;
+  if (!skip_flow_space()) return false;
+  if (p_ == end_) {
+    fail("a flow collection is not closed");
+    return false;
+  }
+  if (*p_ == close) {
+    closed = true;
+    ++p_;
+    return true;
+  }
+  if (!frame.first) {
+    if (*p_ != ',') {
+      fail(close == ']' ? "expected ',' or ']'" : "expected ',' or '}'");
+      return false;
+    }
+    ++p_;
+    if (!skip_flow_space()) return false;
+    if (p_ == end_) {
+      fail("a flow collection is not closed");
+      return false;
+    }
+    if (*p_ == close) {
+      closed = true;
+      ++p_;
+      return true;
+    }
+  }
+  frame.first = false;
+  if (*p_ == ',') {
+    fail("a flow collection cannot hold an empty entry");
+    return false;
+  }
+  return true;
+}
+
+EventKind Parser::flow_sequence_entry() {
+  Frame& frame = top();
+  bool closed = false;
+  if (!flow_separator(frame, ']', closed)) return EventKind::failed;
+  if (closed) return close_collection();
+  frame.phase = Phase::entry_node;
+  Properties props;
+  if (!read_flow_properties(props)) return EventKind::failed;
+  return flow_sequence_item(props);
+}
+
+// An entry of a flow sequence, which is a one-entry mapping when it is an
+// explicit key, or an implicit key followed by ':' on the same line.
+EventKind Parser::flow_sequence_item(Properties props) {
+  const char c = *p_;
+  const char* start = props.empty() ? p_ : props.start;
+  if (c == '?' && separated(p_ + 1, true)) {
+    if (!props.empty()) return fail("properties cannot precede '?'");
+    const EventKind kind =
+        open_collection(FrameKind::flow_pair, props, p_, 0, collection_);
+    ++p_;
+    if (kind != EventKind::failed) top().phase = Phase::pair_key;
+    return kind;
+  }
+  if (c == ':' && separated(p_ + 1, true)) {
+    set_empty_scalar(p_);
+    return begin_key(KeyPlace::new_pair, {}, start, EventKind::scalar, props);
+  }
+  if (c == '[' || c == '{') {
+    if (!flow_key_follows(p_)) return flow_node(props);
+    return begin_key(
+        KeyPlace::new_pair, {}, start,
+        c == '[' ? EventKind::sequence_start : EventKind::mapping_start, props);
+  }
+  if (c == '|' || c == '>' || c == ',' || c == ']' || c == '}') {
+    return flow_node(props);
+  }
+  return flow_scalar_item(props, start);
+}
+
+// A scalar or an alias in a flow sequence, perhaps the key of a pair.
+EventKind Parser::flow_scalar_item(const Properties& props, const char* start) {
+  EventKind found = EventKind::scalar;
+  const bool json_like = *p_ == '"' || *p_ == '\'';
+  if (*p_ == '*') {
+    if (!props.empty()) return fail("an alias cannot have properties");
+    if (!read_alias(true)) return EventKind::failed;
+    found = EventKind::alias;
+  } else if (!scan_flow_scalar(flow_min_indent_, true)) {
+    return EventKind::failed;
+  }
+  if (colon_follows(true, json_like)) {
+    if (multi_line_ && found == EventKind::scalar) {
+      return fail("an implicit key must stay on one line");
+    }
+    return begin_key(KeyPlace::new_pair, {}, start, found, props);
+  }
+  if (found == EventKind::alias) return deliver_alias(false);
+  return deliver_scalar(props, false);
+}
+
+EventKind Parser::flow_mapping_key() {
+  Frame& frame = top();
+  bool closed = false;
+  if (!flow_separator(frame, '}', closed)) return EventKind::failed;
+  if (closed) return close_collection();
+  frame.phase = Phase::key_node;
+  if (p_ < end_ && *p_ == '?' && separated(p_ + 1, true)) ++p_;
+  return flow_node(Properties{});
+}
+
+// The ':' after a key inside a flow collection; a key without one has an
+// empty value. After a quoted key or a flow collection the ':' may touch
+// what follows it ({"a":b}).
+bool Parser::flow_colon() {
+  if (!skip_flow_space()) return false;
+  return p_ < end_ && *p_ == ':' && (json_like_ || separated(p_ + 1, true));
+}
+
+// value_phase is where the frame goes next: a mapping's value, or the value
+// of a single pair inside a flow sequence.
+EventKind Parser::flow_colon_then_value(Phase value_phase) {
+  Frame& frame = top();
+  const bool colon = flow_colon();
+  if (stream_phase_ == StreamPhase::failed) return EventKind::failed;
+  frame.phase = value_phase;
+  if (!colon) return deliver_empty({}, p_);
+  ++p_;
+  return flow_value();
+}
+
+EventKind Parser::flow_value() {
+  Properties props;
+  if (!read_flow_properties(props)) return EventKind::failed;
+  return flow_node(props);
+}
+
+}  // namespace qelt::reader

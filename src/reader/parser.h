@@ -1,0 +1,327 @@
+// The reader's parser: a pull parser over one input text that yields one
+// event per call to next(); read_stream (reader.h) hands them to a handler.
+// Borrows the input, which must outlive it; owns its stacks and scratch text.
+//
+// No recursion follows the input's nesting: open collections live on an
+// explicit stack of frames, and each frame's phase says what comes next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "reader/anchors.h"
+#include "reader/chars.h"
+#include "reader/events.h"
+#include "reader/key_scout.h"
+#include "reader/scalar_text.h"
+
+namespace qelt::reader {
+
+enum class EventKind : std::uint8_t {
+  stream_start,
+  stream_end,
+  document_start,
+  document_end,
+  scalar,
+  alias,
+  sequence_start,
+  sequence_end,
+  mapping_start,
+  mapping_end,
+  failed,
+};
+
+class Parser {
+ public:
+  /// shortcuts: the fast paths for the plainest lines of block collections;
+  /// off only to check them against the general path, which gives the same.
+  explicit Parser(std::string_view input, bool shortcuts = true);
+
+  /// The next event; after stream_end or failed it keeps giving that.
+  [[nodiscard]] EventKind next() {
+    if (pending_ != EventKind::failed) return take_pending();
+    return next_event();
+  }
+
+  // What the last event carries; valid until the next call to next().
+  [[nodiscard]] const DocumentStart& document_start() const {
+    return doc_start_;
+  }
+  [[nodiscard]] const DocumentEnd& document_end() const { return doc_end_; }
+  [[nodiscard]] const Scalar& scalar() const { return scalar_; }
+  [[nodiscard]] const Alias& alias() const { return alias_; }
+  [[nodiscard]] const CollectionStart& collection() const {
+    return collection_;
+  }
+  [[nodiscard]] const ReadFailure& failure() const { return failure_; }
+  /// The place of the last event, for a handler that stops the read there.
+  [[nodiscard]] Mark last_mark() const { return mark_at(p_); }
+
+ private:
+  enum class StreamPhase : std::uint8_t {
+    start,
+    before_document,  // directives, "---", "..." or a bare document's content
+    root,             // the document's root node comes next
+    after_root,       // its end comes next
+    ended,
+    failed,
+  };
+  enum class FrameKind : std::uint8_t {
+    block_sequence,
+    block_mapping,
+    flow_sequence,
+    flow_mapping,
+    flow_pair,  // a one-entry mapping written in a flow sequence (a: b)
+  };
+  // What a frame expects next. The *_node phases mean: a child node is
+  // being delivered; when it is complete, complete_node() moves on.
+  enum class Phase : std::uint8_t {
+    entry,              // sequences: the next entry or the end
+    entry_node,         //
+    key,                // mappings: the next key or the end
+    key_node,           //
+    colon,              // the ':' after an implicit key
+    explicit_key_node,  // block mapping: the node after '?'
+    explicit_colon,     // block mapping: ':' after an explicit key, or none
+    value_node,         //
+    pair_key,           // flow pair: the node after '?'
+    pair_key_node,      //
+    pair_colon,         // flow pair: ':' and its value, or none
+    pair_value_node,    //
+    pair_end,           // flow pair: its end
+  };
+  struct Frame {
+    FrameKind kind;
+    Phase phase;
+    bool first = true;        // flow collections: no entry read yet
+    std::int64_t indent = 0;  // block collections: their entries' column
+  };
+  // A node's anchor and tag, with where they began.
+  struct Properties {
+    std::string_view anchor;
+    Tag tag;
+    const char* start = nullptr;  // nullptr: none
+    bool tab_before = false;      // a tab separated them from what came before
+    [[nodiscard]] bool empty() const { return start == nullptr; }
+  };
+  // Where a block node may stand; n is the indentation of its parent.
+  struct BlockSlot {
+    std::int64_t n = -1;
+    bool compact = false;   // after "- ", "? " or ": ": a collection may begin
+    bool seq_at_n = false;  // "- " at column n may begin a sequence
+  };
+  // Where a block node's content begins, and whether a block collection
+  // may begin there (else why not).
+  struct BlockStart {
+    const char* start;
+    bool may_open;
+    const char* refusal;
+  };
+  // The mapping of an implicit key: one to open (a block mapping, or a pair
+  // in a flow sequence), or the innermost block mapping, already open.
+  enum class KeyPlace : std::uint8_t { new_mapping, new_pair, open_mapping };
+
+  // reader_parser.cpp: events, frames and failures.
+  EventKind take_pending() {
+    const EventKind kind = pending_;
+    pending_ = EventKind::failed;
+    if (kind == EventKind::sequence_start || kind == EventKind::mapping_start) {
+      collection_ = pending_collection_;
+    } else if (pending_in_second_slot_) {
+      scalar_ = pending_scalar_;
+      pending_in_second_slot_ = false;
+    }
+    return kind;
+  }
+  EventKind next_event();
+  EventKind step();
+  EventKind step_frame();
+  EventKind fail(const char* message);
+  EventKind fail_at(const char* where, const char* message);
+  /// A place on the current line, or (only a failure looks back so) before.
+  [[nodiscard]] Mark mark_at(const char* where) const {
+    if (where < line_start_) return mark_before_line(where);
+    return Mark{static_cast<std::uint64_t>(where - begin_), line_,
+                static_cast<std::uint64_t>(where - line_start_) + 1};
+  }
+  [[nodiscard]] Mark mark_before_line(const char* where) const;
+  [[nodiscard]] bool push(FrameKind kind, Phase phase, std::int64_t indent);
+  [[nodiscard]] Frame& top() { return stack_.back(); }
+  [[nodiscard]] bool complete_node(bool inline_end);
+  [[nodiscard]] bool merge(Properties& into, const Properties& from);
+  EventKind deliver_scalar(const Properties& props, bool inline_end);
+  void set_empty_scalar(const char* where);
+  EventKind deliver_empty(const Properties& props, const char* where);
+  EventKind deliver_alias(bool inline_end);
+  EventKind open_collection(FrameKind kind, const Properties& props,
+                            const char* where, std::int64_t indent,
+                            CollectionStart& out);
+  EventKind close_collection();
+  EventKind begin_key(KeyPlace place, const Properties& map_props,
+                      const char* map_start, EventKind key_event,
+                      const Properties& key_props);
+
+  // reader_space.cpp: blanks, comments, breaks and indentation.
+  void new_line(const char* after_break) {
+    ++line_;
+    line_start_ = after_break;
+  }
+  void skip_blanks();
+  /// Skips blanks, comments and line breaks; true when it crossed a break.
+  bool skip_to_token() {
+    tab_before_ = false;
+    if (p_ < end_ && !chars::is(*p_, chars::blank | chars::line_break) &&
+        *p_ != '#') {
+      return false;
+    }
+    return skip_space_and_comments();
+  }
+  bool skip_space_and_comments();
+  [[nodiscard]] bool first_on_line();
+  [[nodiscard]] bool skip_flow_space();
+  [[nodiscard]] bool expect_line_end();
+  [[nodiscard]] bool at_document_marker(const char* p) const;
+  [[nodiscard]] std::int64_t line_indent() const;
+  [[nodiscard]] std::int64_t column_of(const char* p) const {
+    return static_cast<std::int64_t>(p - line_start_);
+  }
+  [[nodiscard]] bool blank_or_end(const char* p) const {
+    return p == end_ || chars::is(*p, chars::blank | chars::line_break);
+  }
+  [[nodiscard]] bool separated(const char* p, bool flow) const {
+    return p == end_ || chars::is(*p, flow ? chars::blank | chars::line_break |
+                                                 chars::flow_indicator
+                                           : chars::blank | chars::line_break);
+  }
+  [[nodiscard]] std::int64_t block_indent() const;
+  [[nodiscard]] bool colon_follows(bool flow, bool json_like);
+  [[nodiscard]] bool flow_key_follows(const char* p);
+
+  // reader_document.cpp: the stream, its documents and directives.
+  EventKind before_document();
+  EventKind start_document(bool explicit_start, const char* where);
+  EventKind after_root();
+  [[nodiscard]] bool read_directive();
+  [[nodiscard]] bool read_tag_directive();
+
+  // reader_block.cpp: block collections.
+  [[nodiscard]] bool scan_flow_scalar(std::int64_t min_indent, bool flow);
+  EventKind block_node(BlockSlot slot);
+  EventKind block_content(BlockSlot slot, Properties& outer, Properties& inner,
+                          bool new_line);
+  EventKind block_flow_collection(const BlockStart& at, Properties& outer,
+                                  const Properties& inner);
+  EventKind block_scalar_or_key(BlockSlot slot, const BlockStart& at,
+                                Properties& outer, const Properties& inner);
+  EventKind block_sequence_entry();
+  EventKind block_mapping_key();
+  EventKind block_key();
+  [[nodiscard]] bool read_key_properties(Properties& props);
+  EventKind block_colon();
+  EventKind block_explicit_colon();
+
+  // reader_flow.cpp: flow collections.
+  [[nodiscard]] bool read_flow_properties(Properties& props);
+  EventKind flow_node(Properties props);
+  [[nodiscard]] bool flow_separator(Frame& frame, char close, bool& closed);
+  EventKind flow_sequence_entry();
+  EventKind flow_sequence_item(Properties props);
+  EventKind flow_scalar_item(const Properties& props, const char* start);
+  EventKind flow_mapping_key();
+  [[nodiscard]] bool flow_colon();
+  EventKind flow_colon_then_value(Phase value_phase);
+  EventKind flow_value();
+
+  // reader_properties.cpp: anchors, tags and aliases.
+  [[nodiscard]] bool read_property(Properties& props, bool flow);
+  [[nodiscard]] bool read_anchor(Properties& props);
+  [[nodiscard]] bool read_tag(Properties& props);
+  [[nodiscard]] bool read_verbatim_tag(Properties& props);
+  [[nodiscard]] bool read_alias(bool flow);
+
+  // reader_scalars.cpp: plain and quoted scalars.
+  [[nodiscard]] const char* skip_quoted_text(const char* p, char quote) const;
+  void set_text(const char* start, const char* end);
+  void set_scratch_text();
+  [[nodiscard]] const char* plain_line_end(const char* p, bool flow) const;
+  [[nodiscard]] bool plain_continues(std::int64_t min_indent, bool flow,
+                                     std::size_t& empty_lines);
+  [[nodiscard]] bool scan_plain(std::int64_t min_indent, bool flow);
+  [[nodiscard]] bool fold_quoted_break(std::int64_t min_indent,
+                                       std::size_t floor, bool escaped);
+  [[nodiscard]] bool scan_single_quoted(std::int64_t min_indent);
+  [[nodiscard]] bool scan_double_quoted(std::int64_t min_indent);
+  [[nodiscard]] bool read_double_quoted(const char* open,
+                                        std::int64_t min_indent);
+  [[nodiscard]] bool read_escape(std::int64_t min_indent, std::size_t floor);
+
+  // reader_fast.cpp: the plainest lines of block collections.
+  [[nodiscard]] const char* simple_key_end(const char* key) const;
+  [[nodiscard]] const char* simple_value_end(const char* value, std::int64_t n,
+                                             ScalarStyle& style) const;
+  void set_simple_scalar(Scalar& out, const char* start, const char* end,
+                         ScalarStyle style, Mark mark);
+  void set_simple_key(const char* key, const char* key_end,
+                      std::int64_t column);
+  [[nodiscard]] const char* next_block_line(std::int64_t indent,
+                                            bool& ends) const;
+  EventKind fast_close(const char* line);
+  EventKind fast_key(Frame& frame);
+  [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
+  EventKind fast_open_mapping(const char* key, const char* key_end,
+                              std::int64_t column);
+  EventKind fast_nested_collection(Frame& frame);
+  EventKind fast_root_mapping();
+  EventKind fast_entry(Frame& frame);
+
+  // reader_block_scalar.cpp: literal and folded scalars.
+  [[nodiscard]] bool read_block_header(std::int64_t& indicator,
+                                       Chomping& chomping);
+  [[nodiscard]] bool detect_block_indent(std::int64_t n, std::int64_t& indent);
+  [[nodiscard]] bool read_block_lines(std::int64_t indent,
+                                      BlockScalarText& text);
+  [[nodiscard]] bool scan_block_scalar(std::int64_t n);
+
+  const char* begin_;
+  const char* end_;
+  const char* p_;
+  const char* line_start_;
+  std::uint64_t line_ = 1;
+  bool shortcuts_;
+  bool tab_before_ = false;  // blanks just skipped held a tab
+  bool json_like_ = false;   // the last node was quoted or a flow collection
+  bool multi_line_ = false;  // the last scalar scanned spanned lines
+  std::int64_t flow_min_indent_ = 0;  // lines inside flow collections
+  std::size_t flow_depth_ = 0;
+
+  StreamPhase stream_phase_ = StreamPhase::start;
+  bool any_document_ = false;         // a document has begun
+  bool directives_seen_ = false;      // since the last document began
+  bool yaml_directive_seen_ = false;  //
+  std::vector<Frame> stack_;
+  std::vector<TagDirective> tag_directives_;
+  std::unordered_set<std::string_view> tag_handles_;
+  AnchorNames anchors_;
+  KeyScout scout_;
+  std::string scratch_;
+
+  // An event found with the one before it; failed: none. A pending scalar
+  // is in scalar_, or in pending_scalar_ when it is a value read with its
+  // key.
+  EventKind pending_ = EventKind::failed;
+  CollectionStart pending_collection_;
+  Scalar pending_scalar_;
+  bool pending_in_second_slot_ = false;
+
+  DocumentStart doc_start_;
+  DocumentEnd doc_end_;
+  Scalar scalar_;
+  Alias alias_;
+  CollectionStart collection_;
+  ReadFailure failure_;
+};
+
+}  // namespace qelt::reader

@@ -1,0 +1,177 @@
+// The stream's level: what stands between documents (directives, markers,
+// comments), where a document starts and where it ends.
+#include <cstring>
+
+#include "reader/chars.h"
+#include "reader/parser.h"
+
+namespace qelt::reader {
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+EventKind Parser::before_document() {
+  for (;;) {
+    skip_to_token();
+    // Each document may begin with a byte-order mark.
+    if (p_ == line_start_ &&
+        std::string_view(p_, static_cast<std::size_t>(end_ - p_))
+            .starts_with(byte_order_mark)) {
+      p_ += byte_order_mark.size();
+      line_start_ = p_;
+      continue;
+    }
+    if (p_ == end_) {
+      if (directives_seen_) return fail("directives must be followed by '---'");
+      stream_phase_ = StreamPhase::ended;
+      return EventKind::stream_end;
+    }
+    if (p_ == line_start_ && *p_ == '%') {
+      if (!read_directive()) return EventKind::failed;
+      continue;
+    }
+    if (p_ == line_start_ && at_document_marker(p_)) {
+      if (*p_ == '-') {
+        const char* marker = p_;
+        p_ += 3;
+        return start_document(true, marker);
+      }
+      if (!any_document_) return fail("'...' before the first document");
+      if (directives_seen_) return fail("directives must be followed by '---'");
+      p_ += 3;
+      if (!expect_line_end()) return EventKind::failed;
+      continue;
+    }
+    // Only the first document may begin without "---": any other reaches
+    // here after a "..." line.
+    if (any_document_) {
+      return fail("a document after '...' must begin with '---'");
+    }
+    if (directives_seen_) return fail("directives must be followed by '---'");
+    return start_document(false, p_);
+  }
+}
+
+EventKind Parser::start_document(bool explicit_start, const char* where) {
+  anchors_.clear();
+  doc_start_ = DocumentStart{explicit_start, tag_directives_, mark_at(where)};
+  any_document_ = true;
+  directives_seen_ = false;
+  yaml_directive_seen_ = false;
+  stream_phase_ = StreamPhase::root;
+  return EventKind::document_start;
+}
+
+EventKind Parser::after_root() {
+  skip_to_token();
+  tag_directives_.clear();
+  tag_handles_.clear();
+  stream_phase_ = StreamPhase::before_document;
+  if (p_ == end_) {
+    doc_end_ = DocumentEnd{false, mark_at(p_)};
+    return EventKind::document_end;
+  }
+  if (p_ == line_start_ && at_document_marker(p_)) {
+    doc_end_ = DocumentEnd{*p_ == '.', mark_at(p_)};
+    if (*p_ == '.') {
+      p_ += 3;
+      if (!expect_line_end()) return EventKind::failed;
+    }
+    return EventKind::document_end;
+  }
+  return fail("unexpected text after the document's root node");
+}
+
+// A directive line: %YAML and %TAG are checked for their form only, other
+// names are reserved and skipped.
+bool Parser::read_directive() {
+  const char* name = p_ + 1;
+  const char* name_end = name;
+  while (name_end < end_ &&
+         !chars::is(*name_end,
+                    chars::blank | chars::line_break | chars::forbidden)) {
+    ++name_end;
+  }
+  const std::string_view directive(name,
+                                   static_cast<std::size_t>(name_end - name));
+  directives_seen_ = true;
+  if (directive.empty()) {
+    fail("a directive needs a name");
+    return false;
+  }
+  p_ = name_end;
+  if (directive == "TAG") return read_tag_directive();
+  if (directive != "YAML") {
+    while (p_ < end_ && !chars::is_break(*p_)) ++p_;
+    return true;
+  }
+  if (yaml_directive_seen_) {
+    fail("a second %YAML directive");
+    return false;
+  }
+  yaml_directive_seen_ = true;
+  const char* before = p_;
+  skip_blanks();
+  const char* version = p_;
+  while (p_ < end_ && is_digit(*p_)) ++p_;
+  const bool major = p_ > version;
+  if (p_ < end_ && *p_ == '.') ++p_;
+  const char* minor = p_;
+  while (p_ < end_ && is_digit(*p_)) ++p_;
+  if (before == version || !major || minor == p_ || minor[-1] != '.' ||
+      !blank_or_end(p_)) {
+    fail("a %YAML directive needs a version such as 1.2");
+    return false;
+  }
+  return expect_line_end();
+}
+
+bool Parser::read_tag_directive() {
+  const char* before = p_;
+  skip_blanks();
+  const char* handle = p_;
+  if (p_ == before || p_ == end_ || *p_ != '!') {
+    fail("a %TAG directive needs a handle");
+    return false;
+  }
+  ++p_;
+  while (p_ < end_ && chars::is(*p_, chars::word)) ++p_;
+  if (p_ < end_ && *p_ == '!') {
+    ++p_;
+  } else if (p_ != handle + 1) {
+    fail("a tag handle ends with '!'");
+    return false;
+  }
+  const std::string_view handle_text(handle,
+                                     static_cast<std::size_t>(p_ - handle));
+  before = p_;
+  skip_blanks();
+  const char* prefix = p_;
+  if (p_ == before || p_ == end_ ||
+      !(*p_ == '!' || (chars::is(*p_, chars::tag_char)))) {
+    fail("a %TAG directive needs a prefix");
+    return false;
+  }
+  ++p_;
+  while (p_ < end_ && chars::is(*p_, chars::uri_char)) ++p_;
+  if (!blank_or_end(p_)) {
+    fail("a tag prefix holds a character it cannot hold");
+    return false;
+  }
+  if (!tag_handles_.insert(handle_text).second) {
+    fail("a second %TAG directive for the same handle");
+    return false;
+  }
+  tag_directives_.push_back(TagDirective{
+      handle_text,
+      std::string_view(prefix, static_cast<std::size_t>(p_ - prefix))});
+  return expect_line_end();
+}
+
+}  // namespace qelt::reader

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/arena.h"
+#include "document/loader_builder.h"
+#include "document/match.h"
+#include "document/matching_loader.h"
+#include "document/node.h"
+#include "reader/events.h"
+#include "unit/reader_event_script.h"
+
+namespace {
+
+using qelt::document::document_matches;
+using qelt::document::MappingEntry;
+using qelt::document::Node;
+using qelt::document::split_node_path;
+
+TEST(split_node_path, cuts_at_every_dot_and_keeps_empty_segments) {
+  struct Case {
+    std::string_view path;
+    std::vector<std::string_view> segments;
+  };
+  const Case cases[] = {
+      {"metadata.name", {"metadata", "name"}},
+      {"name", {"name"}},
+      {"", {""}},
+      {".", {"", ""}},
+      {"metadata.", {"metadata", ""}},
+      {".name", {"", "name"}},
+      {"a..b", {"a", "", "b"}},
+      {"a.b.c.d", {"a", "b", "c", "d"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path));
+    EXPECT_EQ(split_node_path(c.path), c.segments);
+  }
+}
+
+// One document with a value of every kind at a known place.
+class MatchDocument : public ::testing::Test {
+ protected:
+  MatchDocument() {
+    const Node web = Node::make_text("web");
+    labels_ = {{Node::make_text("app"), web}};
+    metadata_ = {
+        {Node::make_text("name"), web},
+        {Node::make_text("labels"), Node::make_mapping(arena_, labels_)},
+        {Node::make_text(""), Node::make_text("empty key")},
+        {Node::make_text("a.b"), Node::make_text("dotted")},
+        {Node::make_integer(80), Node::make_text("integer key")},
+        {Node::make_boolean(true), Node::make_text("boolean key")},
+        {Node::make_null(), Node::make_text("null key")},
+    };
+    list_ = {web};
+    root_entries_ = {
+        {Node::make_text("metadata"), Node::make_mapping(arena_, metadata_)},
+        {Node::make_text("port"), Node::make_integer(42)},
+        {Node::make_text("quoted"), Node::make_text("42")},
+        {Node::make_text("flag"), Node::make_boolean(true)},
+        {Node::make_text("ratio"), Node::make_real("1.5")},
+        {Node::make_text("nothing"), Node::make_null()},
+        {Node::make_text("empty"), Node::make_text("")},
+        {Node::make_text("list"), Node::make_sequence(list_)},
+        {Node::make_text(""), Node::make_text("root empty key")},
+        {Node::make_text("Name"), Node::make_text("web")},
+    };
+    root_ = Node::make_mapping(arena_, root_entries_);
+  }
+
+  qelt::document::Arena arena_;
+  std::vector<MappingEntry> labels_;
+  std::vector<MappingEntry> metadata_;
+  std::vector<Node> list_;
+  std::vector<MappingEntry> root_entries_;
+  Node root_;
+};
+
+TEST_F(MatchDocument, only_a_text_node_with_the_same_bytes_matches) {
+  struct Case {
+    std::string_view path;
+    std::string_view search;
+    bool matches;
+  };
+  constexpr Case cases[] = {
+      {"metadata.name", "web", true},
+      {"metadata.name", "Web", false},
+      {"metadata.name", "web ", false},
+      {"metadata.name", "we", false},
+      {"metadata.labels.app", "web", true},
+      {"name", "web", false},                // one level too shallow
+      {"metadata.name.name", "web", false},  // one level too deep
+      {"metadata", "web", false},            // ends on a mapping
+      {"list", "web", false},                // ends on a sequence
+      {"list.0", "web", false},              // segments never index
+      {"port", "42", false},                 // an integer
+      {"quoted", "42", true},
+      {"flag", "true", false},
+      {"ratio", "1.5", false},
+      {"nothing", "", false},
+      {"nothing", "null", false},
+      {"empty", "", true},
+      {"", "root empty key", true},
+      {"metadata.", "empty key", true},
+      {"metadata.a.b", "dotted", false},
+      {"metadata.80", "integer key", false},
+      {"metadata.true", "boolean key", false},
+      {"metadata.", "null key", false},
+      {"Name", "web", true},
+      {"missing.name", "web", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " = " + std::string(c.search));
+    EXPECT_EQ(document_matches(root_, split_node_path(c.path), c.search),
+              c.matches);
+  }
+}
+
+TEST(document_matches, roots_that_are_not_mappings_never_match) {
+  const std::vector<Node> elements{Node::make_text("web")};
+  const Node roots[] = {
+      Node::make_sequence(elements), Node::make_text("web"),
+      Node::make_text(""),           Node::make_null(),
+      Node::make_integer(0),         qelt::document::bad_value(),
+  };
+  for (const Node& root : roots) {
+    for (const std::string_view path : {"", "metadata.name", "."}) {
+      EXPECT_FALSE(document_matches(root, split_node_path(path), "web"));
+      EXPECT_FALSE(document_matches(root, split_node_path(path), ""));
+    }
+  }
+}
+
+// Documents whose root is {metadata: {name: NAME}}, one per name.
+qelt::document::DocumentList named_documents(
+    const std::vector<std::string_view>& names) {
+  qelt::document::DocumentList documents;
+  qelt::document::DocumentBuilder builder(documents, nullptr);
+  const auto scalar = [&builder](std::string_view text) {
+    qelt::reader::Scalar event;
+    event.text = text;
+    event.text_in_input = true;
+    EXPECT_TRUE(builder.on_scalar(event));
+  };
+  for (const std::string_view name : names) {
+    EXPECT_TRUE(builder.on_document_start({}));
+    EXPECT_TRUE(builder.on_mapping_start({}));
+    scalar("metadata");
+    EXPECT_TRUE(builder.on_mapping_start({}));
+    scalar("name");
+    scalar(name);
+    EXPECT_TRUE(builder.on_mapping_end());
+    EXPECT_TRUE(builder.on_mapping_end());
+    EXPECT_TRUE(builder.on_document_end({}));
+  }
+  return documents;
+}
+
+TEST(find_matches, gives_every_matching_position_in_ascending_order) {
+  struct Case {
+    std::vector<std::string_view> names;
+    std::vector<std::size_t> matches;
+  };
+  const Case cases[] = {
+      {{"web", "db", "web"}, {0, 2}},
+      {{"web", "web"}, {0, 1}},
+      {{"db", "cache"}, {}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    const qelt::document::DocumentList documents = named_documents(c.names);
+    EXPECT_EQ(qelt::document::find_matches(documents, "metadata.name", "web"),
+              c.matches);
+  }
+}
+
+// The matching loader against the plain one: fed the same events, it
+// keeps exactly the documents find_matches picks from the whole list, and
+// stops where the whole load stops.
+struct MatchingCase {
+  std::string_view events;
+  std::string_view path;
+  std::string_view search;
+  std::vector<std::size_t> positions;
+};
+
+void expect_matching_loader_agrees(const MatchingCase& c) {
+  SCOPED_TRACE(std::string(c.path) + " = " + std::string(c.search) + "\n" +
+               std::string(c.events));
+  qelt::document::DocumentList all;
+  qelt::document::DocumentBuilder builder(all, nullptr);
+  const bool all_loaded = qelt::testing::feed_events(c.events, builder);
+
+  const std::vector<std::string_view> segments = split_node_path(c.path);
+  qelt::document::DocumentList kept;
+  qelt::document::MatchingLoader loader(kept, segments, c.search);
+  const bool kept_loaded = qelt::testing::feed_events(c.events, loader);
+  ASSERT_EQ(kept_loaded, all_loaded);
+  if (!all_loaded) return;
+
+  const std::vector<std::size_t> positions =
+      qelt::document::find_matches(all, c.path, c.search);
+  EXPECT_EQ(positions, c.positions);
+  ASSERT_EQ(kept.size(), positions.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    EXPECT_EQ(kept[i], all[positions[i]]);
+  }
+}
+
+TEST(matching_loader, decides_the_match_as_the_whole_tree_does) {
+  // Documents: {metadata: {name: V}} with V a plain scalar.
+  const auto named = [](std::string_view value) {
+    return "+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL " +
+           std::string(value) + "\n-MAP\n-MAP\n-DOC\n";
+  };
+  const std::string three = named(":web") + named(":db") + named("'web");
+  const std::string typed = named(":42") + named("'42") + named(":true") +
+                            named("!!str :42") + named("!!int :42");
+  const MatchingCase cases[] = {
+      {three, "metadata.name", "web", {0, 2}},
+      {three, "metadata", "web", {}},
+      {three, "metadata.name.x", "web", {}},
+      {typed, "metadata.name", "42", {1, 3}},
+      {typed, "metadata.name", "true", {}},
+      // Repeated keys on the path: the latest value decides.
+      {"+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL :web\n"
+       "=VAL :name\n=VAL :db\n-MAP\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL :db\n-MAP\n"
+       "=VAL :metadata\n+MAP\n=VAL :name\n=VAL :web\n-MAP\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL :web\n-MAP\n"
+       "=VAL :metadata\n=VAL :web\n-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {1}},
+      // Keys that read like the segment but are not texts never answer.
+      {"+DOC\n+MAP\n=VAL :80\n=VAL :web\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL '80\n=VAL :web\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL !!str :80\n=VAL :web\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n+SEQ\n=VAL :80\n-SEQ\n=VAL :web\n-MAP\n-DOC\n",
+       "80",
+       "web",
+       {1, 2}},
+      // Aliases on the path: as keys, as values, into anchored mappings,
+      // and inside their own anchor's collection.
+      {"+DOC\n+MAP\n=VAL :base\n+MAP &m\n=VAL :name\n=VAL :web\n-MAP\n"
+       "=VAL :metadata\n=ALI *m\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL &k :metadata\n=VAL :x\n=ALI *k\n+MAP\n"
+       "=VAL &n :name\n=VAL :db\n=ALI *n\n=VAL &v \"web\n-MAP\n-MAP\n-DOC\n"
+       "+DOC\n+MAP &r\n=VAL :metadata\n=ALI *r\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :metadata\n+MAP &a\n=VAL :name\n=VAL :web\n-MAP\n"
+       "=VAL :copy\n=ALI *a\n-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {0, 1, 3}},
+      // An anchored root is built whole and judged on its tree.
+      {"+DOC\n+MAP &d\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL :web\n-MAP\n"
+       "-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {0}},
+      // Roots that are not mappings; the empty path; an empty document.
+      {"+DOC\n+SEQ\n=VAL :web\n-SEQ\n-DOC\n+DOC\n=VAL :web\n-DOC\n"
+       "+DOC\n=VAL :\n-DOC\n+DOC\n+MAP\n=VAL '\n=VAL :web\n-MAP\n-DOC\n",
+       "",
+       "web",
+       {3}},
+      // A value whose mapping sits under a sequence is off the path.
+      {"+DOC\n+MAP\n=VAL :metadata\n+SEQ\n+MAP\n=VAL :name\n=VAL :web\n"
+       "-MAP\n-SEQ\n-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {}},
+  };
+  for (const auto& c : cases) expect_matching_loader_agrees(c);
+}
+
+TEST(matching_loader, fails_where_the_whole_load_fails) {
+  const MatchingCase cases[] = {
+      {"+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL :web\n-MAP\n"
+       "-MAP\n-DOC\n+DOC\n=ALI *nowhere\n-DOC\n",
+       "metadata.name",
+       "web",
+       {}},
+      {"+DOC\n=VAL &a :1\n-DOC\n+DOC\n+MAP\n=VAL :x\n=ALI *a\n-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {}},
+  };
+  for (const auto& c : cases) expect_matching_loader_agrees(c);
+}
+
+// Aliases to aliases, off the path: the count alone must trip the
+// allowance exactly where copying would.
+std::string laughs(int levels, int width, int tail, bool on_path) {
+  std::string events =
+      "+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n"
+      "=VAL :web\n-MAP\n=VAL :l0\n=VAL &l0 :lol\n";
+  for (int level = 1; level < levels; ++level) {
+    events += "=VAL :l" + std::to_string(level) + "\n+SEQ &l" +
+              std::to_string(level) + "\n";
+    for (int i = 0; i < width; ++i) {
+      events += "=ALI *l" + std::to_string(level - 1) + "\n";
+    }
+    events += "-SEQ\n";
+  }
+  events += "=VAL :tail\n+SEQ\n";
+  for (int i = 0; i < tail; ++i) {
+    events += "=ALI *l" + std::to_string(levels - 1) + "\n";
+  }
+  events += "-SEQ\n";
+  if (on_path) events += "=VAL :x\n=ALI *l" + std::to_string(levels - 1) + "\n";
+  return events + "-MAP\n-DOC\n";
+}
+
+TEST(matching_loader, counts_alias_copies_as_building_does) {
+  // Each tail alias copies 11,111 nodes; the allowance runs out at about
+  // the eighth, so both sides of it are tried, on the path and off it.
+  int loaded = 0;
+  for (int tail = 5; tail <= 10; ++tail) {
+    for (const bool on_path : {false, true}) {
+      const std::string events = laughs(5, 10, tail, on_path);
+      expect_matching_loader_agrees({events, "metadata.name", "web", {0}});
+      qelt::document::DocumentList all;
+      qelt::document::DocumentBuilder builder(all, nullptr);
+      if (qelt::testing::feed_events(events, builder)) ++loaded;
+    }
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_LT(loaded, 12);
+}
+
+TEST(load_matches, keeps_exactly_what_find_matches_picks) {
+  constexpr std::string_view stream =
+      "metadata: {name: web}\nn: 0\n"
+      "---\nmetadata: {name: db}\nn: 1\n"
+      "---\n- metadata: {name: web}\n"
+      "---\nbase: &m {name: web}\nmetadata: *m\nn: 3\n"
+      "---\nmetadata: {name: web}\nmetadata: {name: db}\nn: 4\n"
+      "---\nmetadata: {name: db}\nmetadata: {name: web}\nn: 5\n"
+      "---\n"
+      "---\n'': web\nmetadata: {'': web, name: '42'}\nn: 7\n";
+  const qelt::document::LoadResult all = qelt::document::load_documents(stream);
+  ASSERT_TRUE(all.ok()) << all.failure().message;
+  struct Case {
+    std::string_view path;
+    std::string_view search;
+    std::vector<std::size_t> positions;
+  };
+  const Case cases[] = {
+      {"metadata.name", "web", {0, 3, 5}}, {"metadata.name", "42", {7}},
+      {"metadata.", "web", {7}},           {"", "web", {7}},
+      {"metadata.name", "cache", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " = " + std::string(c.search));
+    EXPECT_EQ(qelt::document::find_matches(all.documents(), c.path, c.search),
+              c.positions);
+    const qelt::document::LoadResult kept =
+        qelt::document::load_matches(stream, c.path, c.search);
+    ASSERT_TRUE(kept.ok());
+    ASSERT_EQ(kept.documents().size(), c.positions.size());
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+      EXPECT_EQ(kept.documents()[i], all.documents()[c.positions[i]]);
+    }
+  }
+}
+
+TEST(load_matches, a_fault_after_the_matches_keeps_nothing) {
+  const qelt::document::LoadResult result = qelt::document::load_matches(
+      "metadata: {name: web}\n---\nmetadata: [web\n", "metadata.name", "web");
+  EXPECT_FALSE(result.ok());
+}
+
+}  // namespace
