@@ -6,11 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -89,6 +85,20 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
 }
 [[nodiscard]] inline bool is_blank(char c) {
   return c == ' ' || c == '\t';
+}
+
+/// Past the line break at p: "\r\n" counts as one break.
+[[nodiscard]] inline const char* after_break(const char* p, const char* end) {
+  if (*p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
+  return p + 1;
+}
+
+/// U+FEFF in UTF-8, which may stand only where a stream or document begins.
+inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+
+[[nodiscard]] inline bool at_byte_order_mark(const char* p, const char* end) {
+  return std::string_view(p, static_cast<std::size_t>(end - p))
+      .starts_with(byte_order_mark);
 }
 
 /// The first byte from p on where a plain scalar's scan must look closer

@@ -11,8 +11,7 @@ bool Parser::read_flow_properties(Properties& props) {
     if (!read_property(props, true) || !skip_flow_space()) return false;
   }
   if (p_ == end_) {
-    fail("a flow collection is not closed");
-    return false;
+    return fail("a flow collection is not closed");
   }
   return true;
 }
@@ -50,8 +49,7 @@ bool Parser::flow_separator(Frame& frame, char close, bool& closed) {
   closed = false;
   if (!skip_flow_space()) return false;
   if (p_ == end_) {
-    fail("a flow collection is not closed");
-    return false;
+    return fail("a flow collection is not closed");
   }
   if (*p_ == close) {
     closed = true;
@@ -60,14 +58,12 @@ bool Parser::flow_separator(Frame& frame, char close, bool& closed) {
   }
   if (!frame.first) {
     if (*p_ != ',') {
-      fail(close == ']' ? "expected ',' or ']'" : "expected ',' or '}'");
-      return false;
+      return fail(close == ']' ? "expected ',' or ']'" : "expected ',' or '}'");
     }
     ++p_;
     if (!skip_flow_space()) return false;
     if (p_ == end_) {
-      fail("a flow collection is not closed");
-      return false;
+      return fail("a flow collection is not closed");
     }
     if (*p_ == close) {
       closed = true;
@@ -77,8 +73,7 @@ bool Parser::flow_separator(Frame& frame, char close, bool& closed) {
   }
   frame.first = false;
   if (*p_ == ',') {
-    fail("a flow collection cannot hold an empty entry");
-    return false;
+    return fail("a flow collection cannot hold an empty entry");
   }
   return true;
 }

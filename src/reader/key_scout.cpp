@@ -1,18 +1,12 @@
 #include "reader/key_scout.h"
 
+#include "base/utf8.h"
 #include "reader/chars.h"
+#include "reader/limits.h"
 
 namespace qelt::reader {
-namespace {
 
-// Implicit keys are at most this many characters long.
-constexpr std::uint64_t max_implicit_key = 1024;
-
-bool is_lead_byte(char c) {
-  return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-}
-
-}  // namespace
+using base::starts_character;
 
 void KeyScout::restart(const char* p, const char* line_start) {
   line_start_ = line_start;
@@ -44,7 +38,7 @@ void KeyScout::step() {
     skip_text();
     return;
   }
-  if (is_lead_byte(c)) ++characters_;
+  if (starts_character(c)) ++characters_;
   ++pos_;
   switch (mode_) {
     case Mode::single_quoted:
@@ -59,7 +53,7 @@ void KeyScout::step() {
       return;
     case Mode::double_quoted:
       if (c == '\\' && pos_ < end_ && !chars::is_break(*pos_)) {
-        if (is_lead_byte(*pos_)) ++characters_;
+        if (starts_character(*pos_)) ++characters_;
         ++pos_;
       } else if (c == '"') {
         mode_ = Mode::normal;
@@ -80,7 +74,7 @@ void KeyScout::step() {
 // what follows part of a plain scalar when they stand outside quotes).
 void KeyScout::skip_text() {
   do {
-    if (is_lead_byte(*pos_)) ++characters_;
+    if (starts_character(*pos_)) ++characters_;
     ++pos_;
   } while (pos_ < end_ && !chars::is(*pos_, chars::scout_stop));
   if (mode_ == Mode::normal) in_plain_ = true;
@@ -141,7 +135,7 @@ void KeyScout::close_bracket() {
   open_.pop_back();
   if (number < first_number_ + first_) return;  // the parser is past it
   Bracket& bracket = seen_[number - first_number_];
-  if (characters_ - bracket.characters + 1 > max_implicit_key) {
+  if (characters_ - bracket.characters + 1 > max_implicit_key_characters) {
     bracket.verdict = Verdict::not_key;
     return;
   }
@@ -187,7 +181,7 @@ bool KeyScout::is_key(const char* p, const char* line_start) {
   }
   const std::size_t index = first_;
   while (seen_[index].verdict == Verdict::unknown && !line_done_ &&
-         characters_ - seen_[index].characters <= max_implicit_key) {
+         characters_ - seen_[index].characters <= max_implicit_key_characters) {
     step();
   }
   return seen_[index].verdict == Verdict::key;

@@ -1,21 +1,16 @@
 #include "reader/scalar_text.h"
 
+#include "base/hex.h"
+
 namespace qelt::reader {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool append_hex_escape(const char*& p, const char* end, int digits,
                        std::string& out) {
   if (end - p < digits) return false;
   std::uint32_t code_point = 0;
   for (int i = 0; i < digits; ++i) {
-    const int value = hex_value(p[i]);
+    const int value = base::hex_digit_value(p[i]);
     if (value < 0) return false;
     code_point = code_point * 16 + static_cast<std::uint32_t>(value);
   }

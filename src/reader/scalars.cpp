@@ -5,14 +5,6 @@
 #include "reader/scalar_text.h"
 
 namespace qelt::reader {
-namespace {
-
-const char* after_break(const char* p, const char* end) {
-  if (*p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
-  return p + 1;
-}
-
-}  // namespace
 
 // Past the text of a quoted scalar that needs no second look: up to its
 // quote, a backslash in double quotes, a break or a control character.
@@ -70,7 +62,7 @@ bool Parser::plain_continues(std::int64_t min_indent, bool flow,
   std::size_t breaks = 0;
   const char* line = q;
   for (;;) {
-    line = after_break(q, end_);
+    line = chars::after_break(q, end_);
     ++breaks;
     q = line;
     while (q < end_ && *q == ' ') ++q;
@@ -90,7 +82,7 @@ bool Parser::plain_continues(std::int64_t min_indent, bool flow,
   // Commit: count the lines crossed.
   for (const char* r = p_; r < line;) {
     if (chars::is_break(*r)) {
-      r = after_break(r, end_);
+      r = chars::after_break(r, end_);
       new_line(r);
     } else {
       ++r;
@@ -133,14 +125,13 @@ bool Parser::fold_quoted_break(std::int64_t min_indent, std::size_t floor,
   if (!escaped) trim_trailing_blanks(scratch_, floor);
   std::size_t empty_lines = 0;
   for (;;) {
-    p_ = after_break(p_, end_);
+    p_ = chars::after_break(p_, end_);
     new_line(p_);
     const char* q = p_;
     while (q < end_ && *q == ' ') ++q;
     const auto indent = static_cast<std::int64_t>(q - p_);
     if (indent == 0 && at_document_marker(p_)) {
-      fail("a document marker inside a quoted scalar");
-      return false;
+      return fail("a document marker inside a quoted scalar");
     }
     while (q < end_ && chars::is_blank(*q)) ++q;
     if (q < end_ && chars::is_break(*q)) {
@@ -149,8 +140,7 @@ bool Parser::fold_quoted_break(std::int64_t min_indent, std::size_t floor,
       continue;
     }
     if (indent < min_indent && q < end_) {
-      fail("a quoted scalar's line is not indented enough");
-      return false;
+      return fail("a quoted scalar's line is not indented enough");
     }
     p_ = q;
     break;
@@ -181,8 +171,7 @@ bool Parser::scan_single_quoted(std::int64_t min_indent) {
     p_ = skip_quoted_text(p_, '\'');
     scratch_.append(run, p_);
     if (p_ == end_) {
-      fail_at(open, "a quoted scalar is not closed");
-      return false;
+      return fail_at(open, "a quoted scalar is not closed");
     }
     if (*p_ == '\'') {
       if (p_ + 1 < end_ && p_[1] == '\'') {
@@ -194,8 +183,7 @@ bool Parser::scan_single_quoted(std::int64_t min_indent) {
       break;
     }
     if (!chars::is_break(*p_)) {
-      fail("a control character in a quoted scalar");
-      return false;
+      return fail("a control character in a quoted scalar");
     }
     multi_line_ = true;
     if (!fold_quoted_break(min_indent, 0, false)) return false;
@@ -228,8 +216,7 @@ bool Parser::read_double_quoted(const char* open, std::int64_t min_indent) {
     p_ = skip_quoted_text(p_, '"');
     scratch_.append(run, p_);
     if (p_ == end_) {
-      fail_at(open, "a quoted scalar is not closed");
-      return false;
+      return fail_at(open, "a quoted scalar is not closed");
     }
     const char c = *p_;
     if (c == '"') {
@@ -243,8 +230,7 @@ bool Parser::read_double_quoted(const char* open, std::int64_t min_indent) {
       multi_line_ = true;
       if (!fold_quoted_break(min_indent, floor, false)) return false;
     } else {
-      fail("a control character in a quoted scalar");
-      return false;
+      return fail("a control character in a quoted scalar");
     }
     floor = scratch_.size();
   }
@@ -258,8 +244,7 @@ bool Parser::read_escape(std::int64_t min_indent, std::size_t floor) {
     return fold_quoted_break(min_indent, floor, true);
   }
   if (!append_escape(p_, end_, scratch_)) {
-    fail("an invalid escape in a double-quoted scalar");
-    return false;
+    return fail("an invalid escape in a double-quoted scalar");
   }
   return true;
 }

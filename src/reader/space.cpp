@@ -4,14 +4,6 @@
 #include "reader/parser.h"
 
 namespace qelt::reader {
-namespace {
-
-const char* after_break(const char* p, const char* end) {
-  if (*p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
-  return p + 1;
-}
-
-}  // namespace
 
 void Parser::skip_blanks() {
   while (p_ < end_ && chars::is_blank(*p_)) {
@@ -31,7 +23,7 @@ bool Parser::skip_space_and_comments() {
       continue;
     }
     if (!chars::is_break(c)) return crossed;
-    p_ = after_break(p_, end_);
+    p_ = chars::after_break(p_, end_);
     new_line(p_);
     p_ += chars::count_spaces(p_, end_);
     crossed = true;
@@ -61,12 +53,10 @@ bool Parser::skip_flow_space() {
     const bool crossed = skip_to_token();
     if (!crossed || p_ == end_) return true;
     if (p_ == line_start_ && at_document_marker(p_)) {
-      fail("a document marker inside a flow collection");
-      return false;
+      return fail("a document marker inside a flow collection");
     }
     if (line_indent() < flow_min_indent_) {
-      fail("a flow collection's line is not indented enough");
-      return false;
+      return fail("a flow collection's line is not indented enough");
     }
     return true;
   }
@@ -82,8 +72,7 @@ bool Parser::expect_line_end() {
     while (p_ < end_ && !chars::is_break(*p_)) ++p_;
     return true;
   }
-  fail("unexpected text after a node");
-  return false;
+  return fail("unexpected text after a node");
 }
 
 bool Parser::at_document_marker(const char* p) const {

@@ -10,102 +10,21 @@
 #include <vector>
 
 #include "support/read_file.h"
+#include "tools/event_format.h"
 
 namespace qelt::reader {
 namespace {
 
-// Records events in the yaml-test-suite's notation, one per line.
-class EventRecorder {
- public:
-  bool on_stream_start() { return put("+STR"); }
-  bool on_stream_end() { return put("-STR"); }
-  bool on_document_start(const DocumentStart& start) {
-    return put(start.explicit_start ? "+DOC ---" : "+DOC");
-  }
-  bool on_document_end(const DocumentEnd& end) {
-    return put(end.explicit_end ? "-DOC ..." : "-DOC");
-  }
-  bool on_scalar(const Scalar& scalar) {
-    std::string line = "=VAL" + properties(scalar.anchor, scalar.tag) + " ";
-    line += style_mark(scalar.style);
-    line += escaped(scalar.text);
-    return put(line);
-  }
-  bool on_alias(const Alias& alias) {
-    return put("=ALI *" + std::string(alias.anchor));
-  }
-  bool on_sequence_start(const CollectionStart& start) {
-    return put(std::string(start.flow ? "+SEQ []" : "+SEQ") +
-               properties(start.anchor, start.tag));
-  }
-  bool on_sequence_end() { return put("-SEQ"); }
-  bool on_mapping_start(const CollectionStart& start) {
-    return put(std::string(start.flow ? "+MAP {}" : "+MAP") +
-               properties(start.anchor, start.tag));
-  }
-  bool on_mapping_end() { return put("-MAP"); }
+using tools::Detail;
+using tools::EventFormatter;
 
-  [[nodiscard]] const std::string& events() const { return events_; }
-
- private:
-  bool put(std::string_view line) {
-    events_.append(line);
-    events_.push_back('\n');
-    return true;
-  }
-  static std::string properties(std::string_view anchor, const Tag& tag) {
-    std::string text;
-    if (!anchor.empty()) text += " &" + std::string(anchor);
-    if (tag.form == TagForm::verbatim) {
-      text += " <" + std::string(tag.suffix) + ">";
-    } else if (tag.form == TagForm::shorthand) {
-      text += " <" + std::string(tag.handle) + std::string(tag.suffix) + ">";
-    }
-    return text;
-  }
-  static char style_mark(ScalarStyle style) {
-    switch (style) {
-      case ScalarStyle::plain:
-        return ':';
-      case ScalarStyle::single_quoted:
-        return '\'';
-      case ScalarStyle::double_quoted:
-        return '"';
-      case ScalarStyle::literal:
-        return '|';
-      case ScalarStyle::folded:
-        return '>';
-    }
-    return '?';
-  }
-  static std::string escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-      switch (c) {
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        default:
-          out.push_back(c);
-      }
-    }
-    return out;
-  }
-
-  std::string events_;
+// The handler contract is checked where read_stream is called.
+struct MissingAnEvent {
+  bool on_stream_start() { return true; }
+  bool on_stream_end() { return true; }
 };
+static_assert(Handler<EventFormatter>);
+static_assert(!Handler<MissingAnEvent>);
 
 struct Case {
   std::string_view yaml;
@@ -114,17 +33,17 @@ struct Case {
 
 void expect_events(const Case& c) {
   SCOPED_TRACE(c.yaml);
-  EventRecorder recorder;
+  EventFormatter recorder;
   const auto failure = read_stream(c.yaml, recorder);
   ASSERT_FALSE(failure.has_value()) << failure->message;
-  EXPECT_EQ(recorder.events(), c.events);
+  EXPECT_EQ(recorder.text(), c.events);
 }
 
 void expect_failure(std::string_view yaml) {
   SCOPED_TRACE(yaml);
-  EventRecorder recorder;
+  EventFormatter recorder;
   const auto failure = read_stream(yaml, recorder);
-  ASSERT_TRUE(failure.has_value()) << recorder.events();
+  ASSERT_TRUE(failure.has_value()) << recorder.text();
   EXPECT_FALSE(failure->stopped_by_handler);
   EXPECT_FALSE(failure->message.empty());
 }
@@ -291,7 +210,6 @@ TEST(read_stream, refuses_malformed_flow_collections) {
 }
 
 TEST(read_stream, plain_and_quoted_scalars) {
-  using namespace std::string_view_literals;
   constexpr Case cases[] = {
       {"a b\n  c\n\n  d\n", "+STR\n+DOC\n=VAL :a b c\\nd\n-DOC\n-STR\n"},
       {"k: x:y #z\n",
@@ -300,8 +218,8 @@ TEST(read_stream, plain_and_quoted_scalars) {
       {"'it''s\n\n  folded  \n  here'",
        "+STR\n+DOC\n=VAL 'it's\\nfolded here\n-DOC\n-STR\n"},
       {R"("\x41\u00e9\U0001F600\t\0\e\N\_\L\P\/\ \"\\")",
-       "+STR\n+DOC\n=VAL \"A\xc3\xa9\xf0\x9f\x98\x80\\t\0\x1b\xc2\x85\xc2\xa0"
-       "\xe2\x80\xa8\xe2\x80\xa9/ \"\\\\\n-DOC\n-STR\n"sv},
+       "+STR\n+DOC\n=VAL \"A\xc3\xa9\xf0\x9f\x98\x80\\t\\0\\e\xc2\x85\xc2\xa0"
+       "\xe2\x80\xa8\xe2\x80\xa9/ \"\\\\\n-DOC\n-STR\n"},
       // An escaped line break joins the lines without a space and keeps the
       // blanks before it; an escaped blank is not trimmed.
       {"\"a  \\\n   b \\t\n c\"",
@@ -342,7 +260,7 @@ TEST(read_stream, properties_and_aliases) {
        "+STR\n+DOC\n+MAP &m\n=VAL &k :a\n=VAL &v <!t> :b\n=VAL :c\n=ALI *k\n"
        "-MAP\n-DOC\n-STR\n"},
       {"- !!str\n- !e!x y\n- !<tag:a,2000:b> z\n- ! w\n- &a [*a]\n",
-       "+STR\n+DOC\n+SEQ\n=VAL <!!str> :\n=VAL <!e!x> :y\n"
+       "+STR\n+DOC\n+SEQ\n=VAL <tag:yaml.org,2002:str> :\n=VAL <!e!x> :y\n"
        "=VAL <tag:a,2000:b> :z\n=VAL <!> :w\n+SEQ [] &a\n=ALI *a\n-SEQ\n-SEQ\n"
        "-DOC\n-STR\n"},
   };
@@ -377,7 +295,7 @@ TEST(read_stream, aliases_need_an_anchor_earlier_in_the_same_document) {
 TEST(read_stream, nesting_is_bounded) {
   const std::size_t limit = max_nesting_depth;
   const std::string deepest = std::string(limit, '[') + std::string(limit, ']');
-  EventRecorder recorder;
+  EventFormatter recorder;
   EXPECT_FALSE(read_stream(deepest, recorder).has_value());
 
   const std::string too_deep =
@@ -386,7 +304,7 @@ TEST(read_stream, nesting_is_bounded) {
   std::string compact;
   for (std::size_t i = 0; i <= limit; ++i) compact += "- ";
   for (const std::string_view yaml : {too_deep, million, compact}) {
-    EventRecorder deep_recorder;
+    EventFormatter deep_recorder;
     const auto failure = read_stream(yaml, deep_recorder);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->line, 1u);
@@ -405,7 +323,7 @@ TEST(read_stream, texts_are_views_into_the_input_when_written_as_they_read) {
   };
   for (const ViewCase& c : cases) {
     SCOPED_TRACE(c.yaml);
-    struct ViewCheck : EventRecorder {
+    struct ViewCheck : EventFormatter {
       std::string_view input;
       bool in_input = false;
       bool on_scalar(const Scalar& scalar) {
@@ -425,7 +343,7 @@ TEST(read_stream, texts_are_views_into_the_input_when_written_as_they_read) {
 }
 
 TEST(read_stream, marks_and_failures_give_lines_and_columns) {
-  struct MarkCheck : EventRecorder {
+  struct MarkCheck : EventFormatter {
     std::vector<Mark> marks;
     bool on_scalar(const Scalar& scalar) {
       marks.push_back(scalar.mark);
@@ -438,7 +356,7 @@ TEST(read_stream, marks_and_failures_give_lines_and_columns) {
   EXPECT_EQ(check.marks[3].column, 5u);
   EXPECT_EQ(check.marks[3].offset, 12u);
 
-  EventRecorder recorder;
+  EventFormatter recorder;
   const auto failure = read_stream("a: 1\nb: [x,\n  'y\n", recorder);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->line, 3u);
@@ -446,7 +364,7 @@ TEST(read_stream, marks_and_failures_give_lines_and_columns) {
 }
 
 TEST(read_stream, a_handler_may_stop_the_read) {
-  struct Stopper : EventRecorder {
+  struct Stopper : EventFormatter {
     bool on_scalar(const Scalar& scalar) { return scalar.text != "stop"; }
     std::string stop_reason() const { return "seen enough"; }
   } stopper;
@@ -454,11 +372,11 @@ TEST(read_stream, a_handler_may_stop_the_read) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_TRUE(failure->stopped_by_handler);
   EXPECT_EQ(failure->message, "seen enough");
-  EXPECT_EQ(stopper.events(), "+STR\n+DOC\n+SEQ\n");
+  EXPECT_EQ(stopper.text(), "+STR\n+DOC\n+SEQ\n");
 }
 
 TEST(read_stream, tag_directives_come_with_their_document) {
-  struct DirectiveCheck : EventRecorder {
+  struct DirectiveCheck : EventFormatter {
     std::vector<std::string> seen;
     bool on_document_start(const DocumentStart& start) {
       std::string text;
@@ -478,62 +396,23 @@ TEST(read_stream, tag_directives_come_with_their_document) {
             (std::vector<std::string>{"!e! tag:e.com,2000:;! !local-;", ""}));
 }
 
-// Every event of a read with its marks, texts and flags, or the failure.
-std::string full_dump(std::string_view input, bool shortcuts) {
-  Parser parser(input, shortcuts);
-  std::string dump;
-  const auto put_mark = [&dump](const Mark& mark) {
-    dump += " @" + std::to_string(mark.offset) + ":" +
-            std::to_string(mark.line) + ":" + std::to_string(mark.column);
-  };
-  for (;;) {
-    const EventKind kind = parser.next();
-    dump += std::to_string(static_cast<int>(kind));
-    switch (kind) {
-      case EventKind::scalar: {
-        const Scalar& scalar = parser.scalar();
-        dump += " [" + std::string(scalar.text) + "] " +
-                std::to_string(scalar.text_in_input) +
-                std::to_string(static_cast<int>(scalar.style)) + " &" +
-                std::string(scalar.anchor) + " !" +
-                std::string(scalar.tag.handle) + std::string(scalar.tag.suffix);
-        put_mark(scalar.mark);
-        break;
-      }
-      case EventKind::sequence_start:
-      case EventKind::mapping_start:
-        dump += " &" + std::string(parser.collection().anchor) +
-                std::to_string(parser.collection().flow);
-        put_mark(parser.collection().mark);
-        break;
-      case EventKind::alias:
-        dump += " *" + std::string(parser.alias().anchor);
-        put_mark(parser.alias().mark);
-        break;
-      case EventKind::document_start:
-        put_mark(parser.document_start().mark);
-        break;
-      case EventKind::document_end:
-        put_mark(parser.document_end().mark);
-        break;
-      case EventKind::failed:
-        dump += " " + std::to_string(parser.failure().line) + ":" +
-                std::to_string(parser.failure().column) + " " +
-                parser.failure().message;
-        return dump;
-      case EventKind::stream_end:
-        return dump;
-      default:
-        break;
-    }
-    dump += "\n";
+// Every event of a read with its places and how its texts were kept, or
+// the failure.
+std::string detailed_events(std::string_view input, FastPaths fast_paths) {
+  EventFormatter formatter(Detail::with_places);
+  const auto failure = read_stream(input, formatter, fast_paths);
+  std::string text = formatter.text();
+  if (failure) {
+    text += "failed at " + std::to_string(failure->line) + ":" +
+            std::to_string(failure->column) + ": " + failure->message;
   }
+  return text;
 }
 
 // The fast paths for plain block mappings must be invisible: the same
 // events, texts and marks as the general path, here over the fuzz corpus
 // (the yaml-test-suite's inputs and more) and some near misses.
-TEST(Parser, shortcuts_give_the_events_of_the_general_path) {
+TEST(read_stream, fast_paths_give_the_events_of_the_general_path) {
   std::vector<std::string> inputs = {
       "a: b\nc: d\n",
       "a:\n  b: c\n  d: e\nf: g\n",
@@ -573,7 +452,8 @@ TEST(Parser, shortcuts_give_the_events_of_the_general_path) {
   ASSERT_GT(inputs.size(), 100u);
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);
-    EXPECT_EQ(full_dump(input, true), full_dump(input, false));
+    EXPECT_EQ(detailed_events(input, FastPaths::on),
+              detailed_events(input, FastPaths::off));
   }
 }
 
