@@ -14,6 +14,7 @@ void KeyScout::restart(const char* p, const char* line_start) {
   characters_ = 0;
   mode_ = Mode::normal;
   in_plain_ = false;
+  after_json_ = false;
   line_done_ = false;
   seen_.clear();
   first_ = 0;
@@ -48,6 +49,7 @@ void KeyScout::step() {
           ++pos_;
         } else {
           mode_ = Mode::normal;
+          after_json_ = true;
         }
       }
       return;
@@ -57,6 +59,7 @@ void KeyScout::step() {
         ++pos_;
       } else if (c == '"') {
         mode_ = Mode::normal;
+        after_json_ = true;
       }
       return;
     case Mode::property:
@@ -77,7 +80,10 @@ void KeyScout::skip_text() {
     if (starts_character(*pos_)) ++characters_;
     ++pos_;
   } while (pos_ < end_ && !chars::is(*pos_, chars::scout_stop));
-  if (mode_ == Mode::normal) in_plain_ = true;
+  if (mode_ == Mode::normal) {
+    in_plain_ = true;
+    after_json_ = false;
+  }
 }
 
 void KeyScout::step_normal(char c) {
@@ -85,6 +91,10 @@ void KeyScout::step_normal(char c) {
     return pos_ == end_ || chars::is(*pos_, chars::blank | chars::line_break |
                                                 chars::flow_indicator);
   };
+  // After a quoted scalar or a flow collection, ':' is the value indicator
+  // even when the value touches it ({"a":"b"}); blanks keep that so.
+  const bool after_json = after_json_;
+  after_json_ = false;
   switch (c) {
     case '[':
     case '{':
@@ -96,6 +106,7 @@ void KeyScout::step_normal(char c) {
     case '}':
       in_plain_ = false;
       close_bracket();
+      after_json_ = true;
       return;
     case ',':
       in_plain_ = false;
@@ -103,6 +114,7 @@ void KeyScout::step_normal(char c) {
     case ' ':
     case '\t':
       if (pos_ < end_ && *pos_ == '#') end_line();  // a comment
+      after_json_ = after_json;
       return;
     case '\'':
     case '"':
@@ -117,7 +129,7 @@ void KeyScout::step_normal(char c) {
                                                       : Mode::property;
       return;
     case ':':
-      if (!separated()) break;
+      if (!after_json && !separated()) break;
       in_plain_ = false;
       return;
     case '?':

@@ -48,7 +48,8 @@ class KeyScout {
   const char* pos_ = nullptr;
   std::uint64_t characters_ = 0;  // characters from the first bracket on
   Mode mode_ = Mode::normal;
-  bool in_plain_ = false;  // quotes inside a plain scalar are text
+  bool in_plain_ = false;    // quotes inside a plain scalar are text
+  bool after_json_ = false;  // a quoted scalar or a flow collection ended
   bool line_done_ = false;
   std::vector<Bracket> seen_;        // in order of place
   std::size_t first_ = 0;            // seen_ before it: forgotten

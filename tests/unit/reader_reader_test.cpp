@@ -186,6 +186,40 @@ TEST(read_stream, flow_collections) {
   for (const Case& c : cases) expect_events(c);
 }
 
+// Issue 8: after a quoted key the value may touch the ':', as minified
+// JSON writes it; brackets and ": " inside such a value are text, and must
+// not make an enclosing collection look like a key.
+TEST(read_stream, compact_json_values_touch_their_colon) {
+  constexpr Case cases[] = {
+      {R"([{"k":"}: "}])",
+       "+STR\n+DOC\n+SEQ []\n+MAP {}\n=VAL \"k\n=VAL \"}: \n-MAP\n-SEQ\n"
+       "-DOC\n-STR\n"},
+      {R"([{"a":","},"]:"])",
+       "+STR\n+DOC\n+SEQ []\n+MAP {}\n=VAL \"a\n=VAL \",\n-MAP\n=VAL \"]:\n"
+       "-SEQ\n-DOC\n-STR\n"},
+      {R"({"":"]:"})",
+       "+STR\n+DOC\n+MAP {}\n=VAL \"\n=VAL \"]:\n-MAP\n-DOC\n-STR\n"},
+      {R"([{"a":"]"},"]:"])",
+       "+STR\n+DOC\n+SEQ []\n+MAP {}\n=VAL \"a\n=VAL \"]\n-MAP\n=VAL \"]:\n"
+       "-SEQ\n-DOC\n-STR\n"},
+      {"[{'a':'}: '}]",
+       "+STR\n+DOC\n+SEQ []\n+MAP {}\n=VAL 'a\n=VAL '}: \n-MAP\n-SEQ\n"
+       "-DOC\n-STR\n"},
+      // A pair whose quoted key touches its ':', and keys that are
+      // collections followed by ':' at once.
+      {R"(["a":"]: x", [b]:c, {d: e} :f])",
+       "+STR\n+DOC\n+SEQ []\n+MAP {}\n=VAL \"a\n=VAL \"]: x\n-MAP\n+MAP {}\n"
+       "+SEQ []\n=VAL :b\n-SEQ\n=VAL :c\n-MAP\n+MAP {}\n+MAP {}\n=VAL :d\n"
+       "=VAL :e\n-MAP\n=VAL :f\n-MAP\n-SEQ\n-DOC\n-STR\n"},
+      // After plain text ':' and a quote are that text: here the key of a
+      // block mapping is the flow sequence [a:"].
+      {R"([a:"]: b"])",
+       "+STR\n+DOC\n+MAP\n+SEQ []\n=VAL :a:\"\n-SEQ\n=VAL :b\"]\n-MAP\n-DOC\n"
+       "-STR\n"},
+  };
+  for (const Case& c : cases) expect_events(c);
+}
+
 TEST(read_stream, refuses_malformed_flow_collections) {
   constexpr std::string_view cases[] = {
       "[a, b",         // not closed
