@@ -8,7 +8,7 @@ namespace {
 constexpr std::string_view secondary_prefix = "tag:yaml.org,2002:";
 
 // A shorthand suffix names a URI piece, so %21 stands for "!". A "%" that
-// is not followed by two hex digits is kept: the reader has let it through.
+// is not followed by two hex digits (the reader refuses one) is kept.
 void append_decoded(std::string& out, std::string_view suffix) {
   for (std::size_t i = 0; i < suffix.size(); ++i) {
     if (suffix[i] == '%' && i + 2 < suffix.size()) {

@@ -79,8 +79,7 @@ bool Parser::read_block_lines(std::int64_t indent, BlockScalarText& text) {
         p_ + std::min<std::size_t>(chars::count_spaces(p_, end_),
                                    static_cast<std::size_t>(indent));
     if (q == end_) {
-      // Blanks on a last line without a break still make an empty line.
-      if (q > p_) text.add_empty_line();
+      // Only spaces and then the end: no line break makes it an empty line.
       p_ = q;
       return true;
     }
@@ -98,9 +97,13 @@ bool Parser::read_block_lines(std::int64_t indent, BlockScalarText& text) {
     if (line_end < end_ && !chars::is_break(*line_end)) {
       return fail_at(line_end, "a control character in a block scalar");
     }
-    text.add_line(std::string_view(q, static_cast<std::size_t>(line_end - q)));
+    const std::string_view content(q, static_cast<std::size_t>(line_end - q));
     p_ = line_end;
-    if (line_end == end_) break;
+    if (line_end == end_) {
+      text.add_last_line(content);
+      break;
+    }
+    text.add_line(content);
     p_ = chars::after_break(line_end, end_);
     new_line(p_);
   }

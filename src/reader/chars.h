@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/hex.h"
+
 namespace qelt::reader::chars {
 
 enum : std::uint16_t {
@@ -130,6 +132,36 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
   return p;
 }
 
+/// The first byte from p on that is a control character (a tab too), a or
+/// b; or end. What a quoted scalar's scan looks at: DEL and every other
+/// character from 0x20 up are text there. 16 bytes at a time where the
+/// machine can.
+[[nodiscard]] inline const char* next_quoted_stop(const char* p,
+                                                  const char* end, char a,
+                                                  char b) {
+#if defined(__SSE2__)
+  const __m128i top_control = _mm_set1_epi8(0x1f);
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control =
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, top_control), bytes);
+    const __m128i stops =
+        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, first),
+                                           _mm_cmpeq_epi8(bytes, second)));
+    const int mask = _mm_movemask_epi8(stops);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != a &&
+         *p != b) {
+    ++p;
+  }
+  return p;
+}
+
 /// The first byte from p on that is a control character (a tab too), DEL,
 /// a or b; or end. 16 bytes at a time where the machine can.
 [[nodiscard]] inline const char* next_control_or(const char* p, const char* end,
@@ -155,6 +187,25 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
   while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7f &&
          *p != a && *p != b) {
     ++p;
+  }
+  return p;
+}
+
+/// The end of a run of bytes of the class uri_char or tag_char from p on,
+/// each '%' taken with the two hexadecimal digits it must begin; nullptr at
+/// a '%' that does not. Stops at '>', which ends a verbatim tag.
+[[nodiscard]] inline const char* uri_end(const char* p, const char* end,
+                                         std::uint16_t char_class) {
+  while (p < end && *p != '>' && is(*p, char_class)) {
+    if (*p == '%') {
+      if (end - p < 3 || !base::is_hex_digit(p[1]) ||
+          !base::is_hex_digit(p[2])) {
+        return nullptr;
+      }
+      p += 3;
+    } else {
+      ++p;
+    }
   }
   return p;
 }

@@ -241,6 +241,7 @@ class Parser {
   EventKind flow_sequence_entry();
   EventKind flow_sequence_item(Properties props);
   EventKind flow_scalar_item(const Properties& props, const char* start);
+  [[nodiscard]] bool key_on_one_line(const char* start);
   EventKind flow_mapping_key();
   [[nodiscard]] bool flow_colon();
   EventKind flow_colon_then_value(Phase value_phase);

@@ -1,6 +1,5 @@
 // A node's properties (its anchor and tag) and aliases. Tags come out as
 // written: handle and suffix, '%' escapes left as they stand.
-#include "base/hex.h"
 #include "reader/chars.h"
 #include "reader/parser.h"
 
@@ -26,7 +25,9 @@ bool Parser::read_property(Properties& props, bool flow) {
   }
   const bool read = *p_ == '&' ? read_anchor(props) : read_tag(props);
   if (!read) return false;
-  if (!separated(p_, flow)) {
+  // An empty node may end at a flow indicator ([!, a]); content needs a
+  // space before it, a flow collection's bracket too.
+  if (!separated(p_, flow) || (p_ < end_ && (*p_ == '[' || *p_ == '{'))) {
     return fail("a node's properties must be followed by a space");
   }
   return true;
@@ -61,13 +62,11 @@ bool Parser::read_tag(Properties& props) {
   }
   const std::string_view handle(start,
                                 static_cast<std::size_t>(suffix - start));
-  while (p_ < end_ && chars::is(*p_, chars::tag_char)) {
-    if (*p_ == '%' && !(end_ - p_ >= 3 && base::is_hex_digit(p_[1]) &&
-                        base::is_hex_digit(p_[2]))) {
-      return fail("a '%' in a tag must begin an escape such as %21");
-    }
-    p_ += *p_ == '%' ? 3 : 1;
+  const char* suffix_end = chars::uri_end(p_, end_, chars::tag_char);
+  if (suffix_end == nullptr) {
+    return fail("a '%' in a tag must begin an escape such as %21");
   }
+  p_ = suffix_end;
   if (p_ == suffix && handle.size() > 1) {
     return fail("a tag needs a suffix after its handle");
   }
@@ -80,7 +79,11 @@ bool Parser::read_tag(Properties& props) {
 // "!<uri>": the tag in full, without a handle.
 bool Parser::read_verbatim_tag(Properties& props) {
   const char* uri = ++p_;
-  while (p_ < end_ && *p_ != '>' && chars::is(*p_, chars::uri_char)) ++p_;
+  p_ = chars::uri_end(p_, end_, chars::uri_char);
+  if (p_ == nullptr) {
+    p_ = uri;
+    return fail("a '%' in a tag must begin an escape such as %21");
+  }
   if (p_ == end_ || *p_ != '>' || p_ == uri) {
     return fail("a verbatim tag must be written as !<uri>");
   }

@@ -10,9 +10,9 @@ namespace qelt::reader {
 // quote, a backslash in double quotes, a break or a control character.
 const char* Parser::skip_quoted_text(const char* p, char quote) const {
   const char other = quote == '"' ? '\\' : quote;
-  p = chars::next_control_or(p, end_, quote, other);
+  p = chars::next_quoted_stop(p, end_, quote, other);
   while (p < end_ && *p == '\t') {
-    p = chars::next_control_or(p + 1, end_, quote, other);
+    p = chars::next_quoted_stop(p + 1, end_, quote, other);
   }
   return p;
 }
@@ -133,8 +133,15 @@ bool Parser::fold_quoted_break(std::int64_t min_indent, std::size_t floor,
     if (indent == 0 && at_document_marker(p_)) {
       return fail("a document marker inside a quoted scalar");
     }
+    const char* spaces_end = q;
     while (q < end_ && chars::is_blank(*q)) ++q;
     if (q < end_ && chars::is_break(*q)) {
+      // Short of the indentation only spaces may stand on an empty line.
+      if (indent < min_indent && q != spaces_end) {
+        return fail_at(spaces_end,
+                       "a tab where a quoted scalar's line needs "
+                       "its indentation");
+      }
       ++empty_lines;
       p_ = q;
       continue;

@@ -148,8 +148,11 @@ bool Parser::read_tag_directive() {
       !(*p_ == '!' || (chars::is(*p_, chars::tag_char)))) {
     return fail("a %TAG directive needs a prefix");
   }
-  ++p_;
-  while (p_ < end_ && chars::is(*p_, chars::uri_char)) ++p_;
+  p_ = chars::uri_end(*p_ == '!' ? p_ + 1 : p_, end_, chars::uri_char);
+  if (p_ == nullptr) {
+    p_ = prefix;
+    return fail("a '%' in a tag prefix must begin an escape such as %21");
+  }
   if (!blank_or_end(p_)) {
     return fail("a tag prefix holds a character it cannot hold");
   }

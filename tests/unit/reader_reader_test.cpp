@@ -259,8 +259,56 @@ TEST(read_stream, plain_and_quoted_scalars) {
       {"\"a  \\\n   b \\t\n c\"",
        "+STR\n+DOC\n=VAL \"a  b \\t c\n-DOC\n-STR\n"},
       {"\"a \n\n\n b\"", "+STR\n+DOC\n=VAL \"a\\n\\nb\n-DOC\n-STR\n"},
+      // Issue 8: a JSON surrogate pair is one character; DEL is text inside
+      // quotes; at the top level a quoted scalar's lines need no
+      // indentation, so a line of only a tab is an empty line there.
+      {R"({"a": "\uD83D\uDE00"})",
+       "+STR\n+DOC\n+MAP {}\n=VAL \"a\n=VAL \"\xf0\x9f\x98\x80\n-MAP\n-DOC\n"
+       "-STR\n"},
+      {"- \"a\x7f\"\n- 'b\x7f'\n- \"c\\\n \x7f\"\n",
+       "+STR\n+DOC\n+SEQ\n=VAL \"a\\x7F\n=VAL 'b\\x7F\n=VAL \"c\\x7F\n-SEQ\n"
+       "-DOC\n-STR\n"},
+      {"'\n\t\n b'", "+STR\n+DOC\n=VAL '\\nb\n-DOC\n-STR\n"},
+      {"a: '\n \t\n b'",
+       "+STR\n+DOC\n+MAP\n=VAL :a\n=VAL '\\nb\n-MAP\n-DOC\n-STR\n"},
   };
   for (const Case& c : cases) expect_events(c);
+}
+
+// Issue 8: what YAML 1.2.2 refuses and the reader once let through. Each
+// beside a near form that stays right.
+TEST(read_stream, refuses_what_the_grammar_refuses) {
+  constexpr std::string_view refused[] = {
+      "[!{}]",               // properties need a space before content
+      "[&a[b]]",             //
+      "[!\n: b]",            // a pair's key and its properties on one line
+      "[&a\nb: c]",          //
+      "[?[a]]",              // '?' indicates a key only before a blank
+      "{?}",                 //
+      "[?]",                 //
+      "a: '\n\t\n b'",       // a tab short of a quoted line's indent
+      "a: \"\n\t\n b\"",     //
+      "!<%> a",              // '%' begins two hex digits in a tag
+      "!<a%2g> b",           //
+      "%TAG ! %a/\n--- a",   //
+      "\"\\uD800\"",         // a lone surrogate
+      "\"\\uDE00\\uD83D\"",  // a pair in the wrong order
+  };
+  for (const std::string_view yaml : refused) expect_failure(yaml);
+  constexpr Case accepted[] = {
+      {"[!, &a, ! : b]",
+       "+STR\n+DOC\n+SEQ []\n=VAL <!> :\n=VAL &a :\n+MAP {}\n=VAL <!> :\n"
+       "=VAL :b\n-MAP\n-SEQ\n-DOC\n-STR\n"},
+      {"{&a\nb: c, ? }",
+       "+STR\n+DOC\n+MAP {}\n=VAL &a :b\n=VAL :c\n=VAL :\n=VAL :\n-MAP\n-DOC\n"
+       "-STR\n"},
+      {"[?a, ? b]",
+       "+STR\n+DOC\n+SEQ []\n=VAL :?a\n+MAP {}\n=VAL :b\n=VAL :\n-MAP\n-SEQ\n"
+       "-DOC\n-STR\n"},
+      {"%TAG !e! tag:x%21/\n--- !<a%21> b",
+       "+STR\n+DOC ---\n=VAL <a%21> :b\n-DOC\n-STR\n"},
+  };
+  for (const Case& c : accepted) expect_events(c);
 }
 
 TEST(read_stream, block_scalars) {
@@ -284,6 +332,30 @@ TEST(read_stream, block_scalars) {
       {"a: |\nb: c\n",
        "+STR\n+DOC\n+MAP\n=VAL :a\n=VAL |\n=VAL :b\n=VAL :c\n"
        "-MAP\n-DOC\n-STR\n"},
+  };
+  for (const Case& c : cases) expect_events(c);
+}
+
+// Issue 8: the end of the input stands in for the last line break, and
+// there is then none to keep; nor does a last line of only spaces make an
+// empty line without one.
+TEST(read_stream, block_scalars_ending_the_input) {
+  constexpr Case cases[] = {
+      {"x: |\n  t", "+STR\n+DOC\n+MAP\n=VAL :x\n=VAL |t\n-MAP\n-DOC\n-STR\n"},
+      {"x: |+\n  t", "+STR\n+DOC\n+MAP\n=VAL :x\n=VAL |t\n-MAP\n-DOC\n-STR\n"},
+      {"x: >\n  t\n  u",
+       "+STR\n+DOC\n+MAP\n=VAL :x\n=VAL >t u\n-MAP\n-DOC\n-STR\n"},
+      {"- >+\n  t\n- |-\n  u",
+       "+STR\n+DOC\n+SEQ\n=VAL >t\\n\n=VAL |u\n-SEQ\n-DOC\n-STR\n"},
+      {"|+\n\n ", "+STR\n+DOC\n=VAL |\\n\n-DOC\n-STR\n"},
+      {"|+\n  t\n\n  ", "+STR\n+DOC\n=VAL |t\\n\\n\n-DOC\n-STR\n"},
+      {"|\n  t\n  ", "+STR\n+DOC\n=VAL |t\\n\n-DOC\n-STR\n"},
+      // Spaces past the indentation are text, the last line's too.
+      {"|\n  t\n     ", "+STR\n+DOC\n=VAL |t\\n   \n-DOC\n-STR\n"},
+      // Decided for qelt: an indentation indicator at the top level counts
+      // from column 0.
+      {"|1\n a\n#", "+STR\n+DOC\n=VAL | a\\n#\n-DOC\n-STR\n"},
+      {">\na", "+STR\n+DOC\n=VAL >a\n-DOC\n-STR\n"},
   };
   for (const Case& c : cases) expect_events(c);
 }
