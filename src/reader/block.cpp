@@ -8,11 +8,9 @@ namespace {
 
 bool may_start_plain(const char* p, const char* end, bool flow) {
   const char c = *p;
-  if (chars::is(c, chars::blank | chars::line_break | chars::forbidden)) {
-    return false;
-  }
-  // A byte-order mark may only open a document.
-  if (chars::at_byte_order_mark(p, end)) return false;
+  if (chars::is(c, chars::blank | chars::line_break)) return false;
+  // A byte-order mark too, which may only open a document.
+  if (chars::outside_printable(p, end)) return false;
   if (!chars::is(c, chars::indicator)) return true;
   if (c != '-' && c != '?' && c != ':') return false;
   // "-", "?" and ":" start a plain scalar when a safe character follows.

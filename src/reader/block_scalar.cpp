@@ -90,12 +90,11 @@ bool Parser::read_block_lines(std::int64_t indent, BlockScalarText& text) {
       continue;
     }
     if (q - p_ < indent || (indent == 0 && at_document_marker(p_))) break;
-    const char* line_end = chars::next_control_or(q, end_, '\x7f', '\x7f');
-    while (line_end < end_ && *line_end == '\t') {
-      line_end = chars::next_control_or(line_end + 1, end_, '\x7f', '\x7f');
-    }
+    const char* line_end = chars::printable_end(q, end_);
     if (line_end < end_ && !chars::is_break(*line_end)) {
-      return fail_at(line_end, "a control character in a block scalar");
+      return fail_at(line_end,
+                     "a character YAML does not allow in a block "
+                     "scalar");
     }
     const std::string_view content(q, static_cast<std::size_t>(line_end - q));
     p_ = line_end;

@@ -258,6 +258,7 @@ class Parser {
   [[nodiscard]] const char* skip_quoted_text(const char* p, char quote) const;
   void set_text(const char* start, const char* end);
   void set_scratch_text();
+  [[nodiscard]] bool printable_here();
   [[nodiscard]] const char* plain_line_end(const char* p, bool flow) const;
   [[nodiscard]] bool plain_continues(std::int64_t min_indent, bool flow,
                                      std::size_t& empty_lines);

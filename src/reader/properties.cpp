@@ -6,11 +6,13 @@
 namespace qelt::reader {
 namespace {
 
-// Anchor names take any character but blanks, breaks and flow indicators.
+// Anchor names take any printable character but blanks, breaks and flow
+// indicators; what ends one must be a separator, else the name fails.
 const char* anchor_name_end(const char* p, const char* end) {
   while (p < end &&
          !chars::is(*p, chars::blank | chars::line_break | chars::forbidden |
-                            chars::flow_indicator)) {
+                            chars::flow_indicator) &&
+         !(chars::is(*p, chars::suspect) && chars::outside_printable(p, end))) {
     ++p;
   }
   return p;

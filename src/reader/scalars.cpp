@@ -17,6 +17,13 @@ const char* Parser::skip_quoted_text(const char* p, char quote) const {
   return p;
 }
 
+// Where a scan of plain text stopped: not at a character outside the
+// printable set, which no token may hold.
+bool Parser::printable_here() {
+  if (p_ == end_ || !chars::outside_printable(p_, end_)) return true;
+  return fail("a character YAML does not allow");
+}
+
 void Parser::set_text(const char* start, const char* end) {
   scalar_.text = std::string_view(start, static_cast<std::size_t>(end - start));
   scalar_.text_in_input = true;
@@ -33,6 +40,11 @@ const char* Parser::plain_line_end(const char* p, bool flow) const {
     p = chars::next_plain_stop(p, end_, flow);
     if (p == end_) return p;
     const char c = *p;
+    if (chars::is(c, chars::suspect)) {
+      if (chars::outside_printable(p, end_)) return p;
+      ++p;
+      continue;
+    }
     if (c == ':') {
       if (separated(p + 1, flow)) return p;
       ++p;
@@ -99,6 +111,7 @@ bool Parser::scan_plain(std::int64_t min_indent, bool flow) {
   scalar_.style = ScalarStyle::plain;
   multi_line_ = false;
   p_ = plain_line_end(p_, flow);
+  if (!printable_here()) return false;
   const char* first_end = p_;
   std::size_t empty_lines = 0;
   if (!plain_continues(min_indent, flow, empty_lines)) {
@@ -111,6 +124,7 @@ bool Parser::scan_plain(std::int64_t min_indent, bool flow) {
     append_folded_break(scratch_, empty_lines);
     const char* line = p_;
     p_ = plain_line_end(p_, flow);
+    if (!printable_here()) return false;
     scratch_.append(line, p_);
   } while (plain_continues(min_indent, flow, empty_lines));
   set_scratch_text();

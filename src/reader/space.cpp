@@ -19,7 +19,9 @@ bool Parser::skip_space_and_comments() {
     if (p_ == end_) return crossed;
     const char c = *p_;
     if (c == '#' && (p_ == line_start_ || chars::is_blank(p_[-1]))) {
-      while (p_ < end_ && !chars::is_break(*p_)) ++p_;
+      // A character outside the printable set ends the comment, and then
+      // stands where a token must: every token's scan refuses it.
+      p_ = chars::printable_end(p_, end_);
       continue;
     }
     if (!chars::is_break(c)) return crossed;
@@ -69,7 +71,10 @@ bool Parser::expect_line_end() {
   skip_blanks();
   if (p_ == end_ || chars::is_break(*p_)) return true;
   if (*p_ == '#' && p_ != before) {
-    while (p_ < end_ && !chars::is_break(*p_)) ++p_;
+    p_ = chars::printable_end(p_, end_);
+    if (p_ < end_ && !chars::is_break(*p_)) {
+      return fail("a character YAML does not allow in a comment");
+    }
     return true;
   }
   return fail("unexpected text after a node");

@@ -103,7 +103,10 @@ bool Parser::read_directive() {
   p_ = name_end;
   if (directive == "TAG") return read_tag_directive();
   if (directive != "YAML") {
-    while (p_ < end_ && !chars::is_break(*p_)) ++p_;
+    p_ = chars::printable_end(name, end_);
+    if (p_ < end_ && !chars::is_break(*p_)) {
+      return fail("a character YAML does not allow in a directive");
+    }
     return true;
   }
   if (yaml_directive_seen_) {

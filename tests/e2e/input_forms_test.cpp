@@ -35,10 +35,14 @@ TEST(input_forms, are_printed_as_other_readers_read_them) {
       {{"\xf0\x9f\x98\x80"},
        R"({"metadata":{"name":"\uD83D\uDE00"}})",
        "---\nmetadata:\n  name: \xf0\x9f\x98\x80\n"},
-      // DEL inside quotes is text, escaped when printed.
+      // DEL, C1 controls and U+FEFF inside quotes are text, escaped when
+      // printed.
       {{"web"},
        "metadata: {name: web}\nv: \"a\x7f\"\nw: 'b\x7f'\n",
        "---\nmetadata:\n  name: web\nv: \"a\\u007f\"\nw: \"b\\u007f\"\n"},
+      {{"web"},
+       "metadata: {name: web}\nv: \"\xc2\x80\xef\xbb\xbf\"\n",
+       "---\nmetadata:\n  name: web\nv: \"\\u0080\\ufeff\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.input));
@@ -51,7 +55,17 @@ TEST(input_forms, are_printed_as_other_readers_read_them) {
 // Malformed by YAML 1.2.2 and once accepted: nothing printed, status 101.
 TEST(input_forms, malformed_input_prints_nothing) {
   constexpr std::string_view faults[] = {
-      "[!{}]", "[!\n  : b]", "[?[a]]", "{?}", "'\n\t\n b'", "!<%> x",
+      "[!{}]",
+      "[!\n  : b]",
+      "[?[a]]",
+      "{?}",
+      "'\n\t\n b'",
+      "!<%> x",
+      // Outside quotes only the printable set (issue 12).
+      "a # \x01",
+      "a\xc2\x80",
+      "|\n  \xef\xbf\xbf",
+      "a # \xef\xbb\xbf",
   };
   for (const std::string_view fault : faults) {
     SCOPED_TRACE(std::string(fault));

@@ -385,6 +385,59 @@ TEST(read_stream, line_breaks_and_byte_order_marks) {
   for (const Case& c : cases) expect_events(c);
 }
 
+// Issues 8 and 12: outside quoted scalars only YAML's printable set (a
+// byte-order mark only where a stream or document may begin); inside them
+// tab and everything from 0x20 up.
+TEST(read_stream, one_character_set) {
+  using namespace std::string_view_literals;
+  constexpr std::string_view refused[] = {
+      "a # \0\n"sv,               // C0, DEL, C1 and U+FEFF in comments
+      "# \x01\na\n",              //
+      "a: b # \x7f\n",            //
+      "# \xc2\x80\na\n",          //
+      "- a # \xc2\x9f\n",         //
+      "a: 1\n# \xef\xbb\xbf\n",   //
+      "a\xc2\x80",                // in plain scalars, first or later
+      "a: \xc2\x81",              //
+      "[a\xef\xbb\xbf]",          //
+      "a: \xef\xbf\xbe",          //
+      "a: b\n  c\xef\xbf\xbf\n",  //
+      "a:\n  b\n  \xc2\x80"
+      "c\n",               //
+      "|\n  a\xc2\x80\n",  // in block scalars
+      "|\n  \x7f\n",       //
+      "- >\n  a\n  \xef\xbb\xbf\n",
+      "&\xc2\x80 a",              // in anchors and aliases
+      "&a\xc2\x80 b",             //
+      "- &a b\n- *a\xc2\x9f\n",   //
+      "%X \x01\n--- a\n",         // in directives
+      "%X\xc2\x80\n--- a\n",      //
+      "a: |  # \x02\n b\n",       // in a block scalar's header
+      "a: 1\n\xef\xbb\xbf\n",     // a byte-order mark inside a document
+      "- a\n- \xef\xbb\xbf b\n",  //
+      "\"a\x01\"",                // C0 inside quotes
+      "'a\x1f'",                  //
+  };
+  for (const std::string_view yaml : refused) expect_failure(yaml);
+  constexpr Case accepted[] = {
+      // NEL, U+00A0, U+FFFD and beyond U+FFFF are printable.
+      {"a\xc2\x85\xc2\xa0\xef\xbf\xbd\xf0\x9f\x98\x80 # \xc2\x85\xef\xbf\xbd\n",
+       "+STR\n+DOC\n=VAL :a\xc2\x85\xc2\xa0\xef\xbf\xbd\xf0\x9f\x98\x80\n-DOC\n"
+       "-STR\n"},
+      {"|\n  \xc2\xa0\xe2\x80\xa8\n",
+       "+STR\n+DOC\n=VAL |\xc2\xa0\xe2\x80\xa8\\n\n-DOC\n-STR\n"},
+      // Inside quotes: DEL, C1, U+FEFF, U+FFFE and U+FFFF are text.
+      {"- \"\x7f\xc2\x80\xef\xbb\xbf\"\n- '\xef\xbf\xbe\xef\xbf\xbf'\n",
+       "+STR\n+DOC\n+SEQ\n=VAL \"\\x7F\xc2\x80\xef\xbb\xbf\n"
+       "=VAL '\xef\xbf\xbe\xef\xbf\xbf\n-SEQ\n-DOC\n-STR\n"},
+      // A byte-order mark where a document may begin.
+      {"\n\xef\xbb\xbf# c\n\xef\xbb\xbf"
+       "a\n",
+       "+STR\n+DOC\n=VAL :a\n-DOC\n-STR\n"},
+  };
+  for (const Case& c : accepted) expect_events(c);
+}
+
 TEST(read_stream, aliases_need_an_anchor_earlier_in_the_same_document) {
   constexpr std::string_view cases[] = {
       "*a\n",
