@@ -202,6 +202,31 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
   return p;
 }
 
+/// The first byte from p on that is a, b, c or d; or end. 16 bytes at a
+/// time where the machine can.
+[[nodiscard]] inline const char* next_of(const char* p, const char* end, char a,
+                                         char b, char c, char d) {
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  const __m128i third = _mm_set1_epi8(c);
+  const __m128i fourth = _mm_set1_epi8(d);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, first),
+                                  _mm_cmpeq_epi8(bytes, second)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, third),
+                                  _mm_cmpeq_epi8(bytes, fourth)));
+    const int mask = _mm_movemask_epi8(stops);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != a && *p != b && *p != c && *p != d) ++p;
+  return p;
+}
+
 /// The first byte from p on that is a control character (a tab too), DEL
 /// or suspect; or end. 16 bytes at a time where the machine can.
 [[nodiscard]] inline const char* next_text_stop(const char* p,

@@ -29,6 +29,10 @@ void KeyScout::step() {
     end_line();
     return;
   }
+  if (mode_ == Mode::single_quoted || mode_ == Mode::double_quoted) {
+    skip_quoted();
+    return;
+  }
   const char c = *pos_;
   if (mode_ == Mode::property &&
       chars::is(c, chars::blank | chars::flow_indicator)) {
@@ -42,35 +46,42 @@ void KeyScout::step() {
   if (starts_character(c)) ++characters_;
   ++pos_;
   switch (mode_) {
-    case Mode::single_quoted:
-      if (c == '\'') {
-        if (pos_ < end_ && *pos_ == '\'') {
-          ++characters_;
-          ++pos_;
-        } else {
-          mode_ = Mode::normal;
-          after_json_ = true;
-        }
-      }
-      return;
-    case Mode::double_quoted:
-      if (c == '\\' && pos_ < end_ && !chars::is_break(*pos_)) {
-        if (starts_character(*pos_)) ++characters_;
-        ++pos_;
-      } else if (c == '"') {
-        mode_ = Mode::normal;
-        after_json_ = true;
-      }
-      return;
     case Mode::property:
       return;
     case Mode::verbatim_tag:
       if (c == '>') mode_ = Mode::normal;
       return;
-    case Mode::normal:
+    default:
       break;
   }
   step_normal(c);
+}
+
+// Inside quotes only the closing quote, a backslash's escape and a line
+// break matter: the text between goes 16 bytes at a time.
+void KeyScout::skip_quoted() {
+  const bool single = mode_ == Mode::single_quoted;
+  const char quote = single ? '\'' : '"';
+  const char* run_end =
+      chars::next_quoted_stop(pos_, end_, quote, single ? '\'' : '\\');
+  characters_ += base::count_characters(
+      std::string_view(pos_, static_cast<std::size_t>(run_end - pos_)));
+  pos_ = run_end;
+  if (pos_ == end_ || chars::is_break(*pos_)) return;  // ends the line next
+  const char c = *pos_++;
+  ++characters_;  // a quote, a backslash, a tab or another control
+  if (c == quote) {
+    if (single && pos_ < end_ && *pos_ == '\'') {
+      ++characters_;
+      ++pos_;
+    } else {
+      mode_ = Mode::normal;
+      after_json_ = true;
+    }
+  } else if (c == '\\' && pos_ < end_ && !chars::is_break(*pos_)) {
+    if (starts_character(*pos_)) ++characters_;
+    ++pos_;
+  }
 }
 
 // Runs over bytes that change nothing but the character count (and make
@@ -181,9 +192,38 @@ void KeyScout::forget_before(const char* p) {
   }
 }
 
+// Whether a ']' or '}' with ':' after it (blanks between) stands on p's
+// line close enough after p to close a key that begins at p. Looks for
+// the next such closer once for many brackets: the search only moves on.
+bool KeyScout::closer_with_colon_near(const char* p) {
+  if (closer_ == nullptr || p > closer_) {
+    const char* q = p;
+    for (;;) {
+      q = chars::next_of(q, end_, ']', '}', '\n', '\r');
+      if (q == end_ || chars::is_break(*q)) break;
+      const char* after = q + 1;
+      while (after < end_ && chars::is_blank(*after)) ++after;
+      if (after < end_ && *after == ':') break;
+      ++q;
+    }
+    closer_ = q;
+  }
+  // A character takes four bytes at most.
+  return closer_ != end_ && !chars::is_break(*closer_) &&
+         static_cast<std::size_t>(closer_ - p) <
+             4 * max_implicit_key_characters;
+}
+
 bool KeyScout::is_key(const char* p, const char* line_start) {
-  if (line_start != line_start_) restart(p, line_start);
-  while (pos_ <= p && !line_done_) step();
+  if (line_start != line_start_) {
+    restart(p, line_start);
+    closer_ = nullptr;
+  }
+  // Most brackets are no key, and this tells so without a skim.
+  if (!closer_with_colon_near(p)) return false;
+  // A skim behind p starts afresh from p rather than catch up: what stands
+  // before a bracket of the parser's cannot change whether it is a key.
+  if (pos_ <= p) restart(p, line_start);
   forget_before(p);
   if (find(p) == nullptr) {
     // The parser saw a bracket where the skim did not: skim afresh from it.

@@ -37,10 +37,12 @@ class KeyScout {
   void restart(const char* p, const char* line_start);
   void step();
   void skip_text();
+  void skip_quoted();
   void step_normal(char c);
   void close_bracket();
   void end_line();
   [[nodiscard]] Bracket* find(const char* p);
+  [[nodiscard]] bool closer_with_colon_near(const char* p);
   void forget_before(const char* p);
 
   const char* end_;
@@ -55,6 +57,9 @@ class KeyScout {
   std::size_t first_ = 0;            // seen_ before it: forgotten
   std::uint64_t first_number_ = 0;   // the number of seen_[0]
   std::vector<std::uint64_t> open_;  // numbers of brackets not closed
+  // The next ']' or '}' with ':' after it on the line, or the line's end,
+  // from where the parser last asked on; nullptr: not looked for yet.
+  const char* closer_ = nullptr;
 };
 
 }  // namespace qelt::reader

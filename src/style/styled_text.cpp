@@ -6,15 +6,8 @@
 namespace qelt::style {
 namespace {
 
+using base::count_characters;
 using base::starts_character;
-
-std::size_t count_characters(std::string_view text) {
-  std::size_t count = 0;
-  for (const char byte : text) {
-    if (starts_character(byte)) ++count;
-  }
-  return count;
-}
 
 // The longest prefix of text holding at most limit characters.
 std::string_view cut_to(std::string_view text, std::size_t limit) {

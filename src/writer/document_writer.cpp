@@ -120,9 +120,7 @@ std::array<char, 6> unicode_escape(std::uint32_t code_point) {
 class CharacterCounter final : public base::TextSink {
  public:
   [[nodiscard]] bool append(std::string_view piece) override {
-    for (const char c : piece) {
-      if (base::starts_character(c)) ++count_;
-    }
+    count_ += base::count_characters(piece);
     return true;
   }
   [[nodiscard]] std::size_t count() const { return count_; }

@@ -243,6 +243,36 @@ TEST(read_stream, refuses_malformed_flow_collections) {
                      "\n-SEQ\n=VAL :b\n-MAP\n-DOC\n-STR\n"});
 }
 
+// Characters, not bytes, count toward an implicit key's length: 1022
+// four-byte characters and two brackets make a key, one more does not.
+TEST(read_stream, implicit_key_length_counts_characters) {
+  std::string emoji;
+  for (int i = 0; i < 1022; ++i) emoji += "\xf0\x9f\x98\x80";
+  expect_events({"[[" + emoji + "]: b]",
+                 "+STR\n+DOC\n+SEQ []\n+MAP {}\n+SEQ []\n=VAL :" + emoji +
+                     "\n-SEQ\n=VAL :b\n-MAP\n-SEQ\n-DOC\n-STR\n"});
+  expect_failure("[[" + emoji + "\xf0\x9f\x98\x80]: b]");
+}
+
+// Issue 10: on a long line of flow collections each bracket is judged
+// without a skim of the line, and a key far along it is still found,
+// beside brackets and ": " that quotes hold.
+TEST(read_stream, keys_far_along_a_long_flow_line) {
+  std::string line = "[";
+  std::string events = "+STR\n+DOC\n+SEQ []\n";
+  for (int i = 0; i < 2000; ++i) {
+    line += R"({"k":"v]: ","n":[1]}, )";
+    events +=
+        "+MAP {}\n=VAL \"k\n=VAL \"v]: \n=VAL \"n\n+SEQ []\n=VAL :1\n"
+        "-SEQ\n-MAP\n";
+  }
+  line += "[a]: b, {c: d}:e]";
+  events +=
+      "+MAP {}\n+SEQ []\n=VAL :a\n-SEQ\n=VAL :b\n-MAP\n+MAP {}\n+MAP {}\n"
+      "=VAL :c\n=VAL :d\n-MAP\n=VAL :e\n-MAP\n-SEQ\n-DOC\n-STR\n";
+  expect_events({line, events});
+}
+
 TEST(read_stream, plain_and_quoted_scalars) {
   constexpr Case cases[] = {
       {"a b\n  c\n\n  d\n", "+STR\n+DOC\n=VAL :a b c\\nd\n-DOC\n-STR\n"},
