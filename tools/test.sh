@@ -36,14 +36,18 @@ run_build() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
 }
 
-# The .deb of a built tree, unpacked as dpkg would install it: its qelt must
-# print what the tree's own qelt prints for the sample stream.
+# The packages of a built tree: the .deb, unpacked as dpkg would install it,
+# holds a qelt that prints what the tree's own qelt prints for the sample
+# stream; the .tar.gz holds the program and its man page.
 check_package() {
   local dir=$1 unpacked=$scratch/deb
   rm -rf "$dir/packages"
-  cpack --config "$dir/CPackConfig.cmake" -G DEB -B "$dir/packages" >/dev/null
-  local debs=("$dir"/packages/*.deb)
-  [ ${#debs[@]} -eq 1 ] || fail "cpack made ${#debs[@]} packages"
+  cpack --config "$dir/CPackConfig.cmake" -G "DEB;TGZ" -B "$dir/packages" >/dev/null
+  local debs=("$dir"/packages/*.deb) tars=("$dir"/packages/*.tar.gz)
+  [ ${#debs[@]} -eq 1 ] && [ ${#tars[@]} -eq 1 ] ||
+    fail "cpack made ${#debs[@]} .deb and ${#tars[@]} .tar.gz packages"
+  [ "$(tar -tzf "${tars[0]}" | grep -cE '/(bin/qelt|share/man/man1/qelt\.1)$')" -eq 2 ] ||
+    fail "${tars[0]} lacks bin/qelt or its man page"
   local deb=${debs[0]}
   dpkg-deb -x "$deb" "$unpacked"
   [ -f "$unpacked/usr/share/man/man1/qelt.1" ] || fail "$deb has no man page"
@@ -55,15 +59,15 @@ check_package() {
   [ -s "$scratch/built.out" ] || fail "qelt printed nothing for the sample"
   [ "$("$unpacked/usr/bin/qelt" --version)" = "qelt $(dpkg-deb -f "$deb" Version)" ] ||
     fail "the packaged qelt's --version is not the package's version"
-  echo "package check: $(basename "$deb") runs"
+  echo "package check: $(basename "$deb") runs, $(basename "${tars[0]}") holds it"
 }
 
-# No GoogleTest at all: configure must still succeed and install the program
-# and its man page.
+# No GoogleTest at all: a plain configure, build and install must still
+# succeed and install the program and its man page.
 check_plain_install() {
   local dir=build/plain prefix=$scratch/prefix
   cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
-  cmake --build "$dir" -j "$jobs" --target qelt
+  cmake --build "$dir" -j "$jobs"
   cmake --install "$dir" --prefix "$prefix" >/dev/null
   [ -x "$prefix/bin/qelt" ] && [ -f "$prefix/share/man/man1/qelt.1" ] ||
     fail "the install without GoogleTest lacks bin/qelt or share/man/man1/qelt.1"
