@@ -32,8 +32,8 @@ TEST(documents, the_search_picks_text_nodes_at_the_path) {
       {{"web"},
        "metadata: {name: web}\nn: 1\n---\nmetadata: {name: db}\n---\n"
        "metadata: {name: web}\nn: 3\n",
-       "---\nmetadata:\n  name: web\nn: 1\n---\nmetadata:\n  name: web\nn: "
-       "3\n"},
+       "---\nmetadata:\n  name: web\n\"n\": 1\n---\nmetadata:\n  name: "
+       "web\n\"n\": 3\n"},
       // Only a text node matches: plain 42 is an integer, '42' a text.
       {{"42", "port"}, "port: 42\n---\nport: '42'\n", "---\nport: \"42\"\n"},
       {{"true", "flag"}, "flag: true\n", ""},
