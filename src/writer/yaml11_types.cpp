@@ -10,14 +10,16 @@ namespace {
 
 // YAML 1.1's boolean words, the short y and n forms among them (PyYAML
 // leaves those two out; Go's YAML 1.1 readers, kubectl's among them, do
-// not), and its null words.
+// not), and its null words; the empty text is a null too.
 constexpr std::array<std::string_view, 22> boolean_words = {
     "y",  "Y",  "yes",  "Yes",  "YES",  "n",     "N",     "no",
     "No", "NO", "true", "True", "TRUE", "false", "False", "FALSE",
     "on", "On", "ON",   "off",  "Off",  "OFF"};
-constexpr std::array<std::string_view, 5> null_words = {"", "~", "null", "Null",
+constexpr std::array<std::string_view, 4> null_words = {"~", "null", "Null",
                                                         "NULL"};
 constexpr std::size_t longest_word = 5;
+// The first bytes of those words, of the merge key "<<" and of "=".
+constexpr std::string_view word_starts = "yYnNtTfFoO~<=";
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -187,19 +189,23 @@ bool is_one_of(const std::array<std::string_view, N>& words,
 }  // namespace
 
 Yaml11Type yaml11_plain_type(std::string_view text) {
-  if (text.size() <= longest_word) {
-    if (is_one_of(boolean_words, text)) return Yaml11Type::boolean;
-    if (is_one_of(null_words, text)) return Yaml11Type::null;
-    if (text == "<<") return Yaml11Type::merge;
-    if (text == "=") return Yaml11Type::value;
-  }
+  if (text.empty()) return Yaml11Type::null;
   const char first = text.front();
-  if (first != '+' && first != '-' && first != '.' && !is_digit(first)) {
+  if (first == '+' || first == '-' || first == '.' || is_digit(first)) {
+    const Yaml11Type number = number_type(text);
+    if (number != Yaml11Type::text) return number;
+    return is_timestamp(text) ? Yaml11Type::timestamp : Yaml11Type::text;
+  }
+  // Most texts are words that begin otherwise, and stop here.
+  if (text.size() > longest_word ||
+      word_starts.find(first) == std::string_view::npos) {
     return Yaml11Type::text;
   }
-  const Yaml11Type number = number_type(text);
-  if (number != Yaml11Type::text) return number;
-  return is_timestamp(text) ? Yaml11Type::timestamp : Yaml11Type::text;
+  if (is_one_of(boolean_words, text)) return Yaml11Type::boolean;
+  if (is_one_of(null_words, text)) return Yaml11Type::null;
+  if (text == "<<") return Yaml11Type::merge;
+  if (text == "=") return Yaml11Type::value;
+  return Yaml11Type::text;
 }
 
 }  // namespace qelt::writer

@@ -125,6 +125,23 @@ TEST(printing, scalars_are_printed_by_their_loaded_kind) {
   EXPECT_EQ(result.status, 0);
 }
 
+// Issue 8: the next reader in the pipe (kubectl, kustomize) reads YAML 1.1,
+// and must get these texts back as texts.
+TEST(printing, texts_that_yaml_1_1_types_are_quoted) {
+  const auto result = run_qelt(piped(
+      {"web"},
+      "kind: ConfigMap\nmetadata:\n  name: web\ndata:\n  count: \"1_000\"\n"
+      "  mask: \"0b101\"\n  day: \"2001-12-14\"\n  short: 'y'\n"
+      "  clock: \"1:20\"\n  lines: \"ls\\Lps\\P\"\n  version: 1.2.3\n"
+      "  tag: v1\n"));
+  EXPECT_EQ(result.out,
+            "---\nkind: ConfigMap\nmetadata:\n  name: web\ndata:\n"
+            "  count: \"1_000\"\n  mask: \"0b101\"\n  day: \"2001-12-14\"\n"
+            "  short: \"y\"\n  clock: \"1:20\"\n"
+            "  lines: \"ls\\u2028ps\\u2029\"\n  version: 1.2.3\n  tag: v1\n");
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST(printing, closed_output_pipe_ends_with_101_and_nothing_more) {
   // Far more than a pipe holds, so the write meets the closed end.
   std::string input = "metadata:\n  name: web\nitems:\n";
