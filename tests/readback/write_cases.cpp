@@ -252,6 +252,23 @@ int main(int argc, char** argv) {
                tree.map({{node, tree.seq({node})}}));
   }
 
+  // Scalar keys at the implicit key's length limit, written 1024 and 1025
+  // characters long: plain, quoted, and of two-byte characters.
+  std::string accented_1024;
+  for (int i = 0; i < 1024; ++i) accented_1024 += "\u00e9";
+  const std::string long_keys[] = {std::string(1024, 'k'),
+                                   std::string(1025, 'k'),
+                                   "-" + std::string(1021, 'k'),
+                                   "-" + std::string(1022, 'k'),
+                                   accented_1024,
+                                   accented_1024 + "\u00e9"};
+  for (const std::string& key : long_keys) {
+    print_case(
+        "a key of " + std::to_string(key.size()) + " bytes",
+        tree.map({{tree.text(key), tree.seq({qelt::testing::integer(1)})},
+                  {qelt::testing::text("next"), qelt::testing::null()}}));
+  }
+
   // The quoting test's YAML 1.1 types, over the table, the round trip's
   // texts, and near variants of the table's ASCII texts: one byte
   // replaced, inserted or removed.
