@@ -150,11 +150,18 @@ constexpr std::size_t deepest_document = 100;
 constexpr std::size_t largest_text = 1 << 20;
 
 std::size_t printed_documents = 0;
+std::size_t left_out_documents = 0;
 
 void print_case(const std::string& name, const Node& root) {
-  if (depth_of(root) > deepest_document) return;
+  if (depth_of(root) > deepest_document) {
+    ++left_out_documents;
+    return;
+  }
   const std::string text = qelt::testing::write_text(root);
-  if (text.size() > largest_text) return;
+  if (text.size() > largest_text) {
+    ++left_out_documents;
+    return;
+  }
   const std::string line = "{\"case\":" + json_string(name) +
                            ",\"yaml\":" + json_string(text) +
                            ",\"tree\":" + tree_tokens(root) + "}\n";
@@ -304,7 +311,9 @@ int main(int argc, char** argv) {
     }
   }
   for (const std::string& text : texts) print_type(text);
-  std::fprintf(stderr, "%zu documents and %zu texts written\n",
-               printed_documents, texts.size());
+  std::fprintf(stderr,
+               "%zu documents and %zu texts written, %zu documents too deep "
+               "or too large left out\n",
+               printed_documents, texts.size(), left_out_documents);
   return 0;
 }
