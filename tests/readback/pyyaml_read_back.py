@@ -43,6 +43,7 @@ TYPE_TAGS = {
 SHORT_BOOLEANS = {"y", "Y", "n", "N"}
 MOST_FAULTS_SHOWN = 20
 
+reals_kept_as_text = set()
 constructor = yaml.constructor.SafeConstructor()
 resolver = yaml.resolver.Resolver()
 
@@ -89,6 +90,7 @@ def scalar_fault(token, node):
             if constructor.construct_yaml_int(node) == value:
                 return None
         elif tag == TAG + "str" and node.value == token[1]:
+            reals_kept_as_text.add(token[1])
             return None
     return "expected %r, read %s %r" % (token, tag, node.value)
 
@@ -161,6 +163,7 @@ def main():
         print("... and %d more" % (len(faults) - MOST_FAULTS_SHOWN))
     print("%d documents read back by %s; %d plain texts typed; %d faults"
           % (documents, " and ".join(name for name, _ in loaders), texts, len(faults)))
+    print("reals that YAML 1.1 reads as their text: %s" % " ".join(sorted(reals_kept_as_text)))
     return 1 if faults else 0
 
 
