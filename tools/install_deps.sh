@@ -12,10 +12,11 @@ command -v clang-format >/dev/null || need+=(clang-format)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v file >/dev/null || need+=(file)
 command -v groff >/dev/null || need+=(groff-base)
+# The read-back check (readback.pyyaml) and the benchmarks' PyYAML peer.
+/usr/bin/python3 -c 'import yaml' 2>/dev/null || need+=(python3-yaml)
 if [ "${1:-}" = "--bench" ]; then
   [ -f /usr/include/yaml.h ] || need+=(libyaml-dev)
   [ -f /usr/include/libfyaml.h ] || need+=(libfyaml-dev)
-  python3 -c 'import yaml' 2>/dev/null || need+=(python3-yaml)
   command -v hyperfine >/dev/null || need+=(hyperfine)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
