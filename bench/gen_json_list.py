@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes a Kubernetes List as one line of JSON for the benchmarks.
 
 The items are the Services, Deployments and ConfigMaps of gen_stream.py, as

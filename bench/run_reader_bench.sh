@@ -43,7 +43,7 @@ if [ "$json_mb" != 0 ]; then
   if [ ! -f "$list" ]; then
     mkdir -p "$data_dir"
     echo "generating $list" >&2
-    python3 bench/gen_json_list.py --size-mb "$json_mb" --out "$list"
+    /usr/bin/python3 bench/gen_json_list.py --size-mb "$json_mb" --out "$list"
   fi
   streams+=("$list")
 fi

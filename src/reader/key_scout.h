@@ -1,8 +1,9 @@
 // Tells the parser whether a flow collection it is about to read is an
 // implicit key: whether it closes on its line, within an implicit key's
-// length, with ':' after it. Looks ahead by skimming brackets and quotes
-// only, and remembers what it saw, so that the nested collections of one
-// line are skimmed once in all rather than once each.
+// length, with ':' after it. A bracket with no ']' or '}' and ':' close
+// enough after it is no key, which a search that only moves on tells at
+// once; otherwise it skims brackets and quotes only, and remembers what it
+// saw, so that nested collections are skimmed once in all, not once each.
 #pragma once
 
 #include <cstddef>
