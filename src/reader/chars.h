@@ -149,20 +149,27 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 
 /// The first byte from p on where a plain scalar's scan must look closer
 /// (chars::plain_stop_block or _flow), or end. Block context takes 16 bytes
-/// at a time where the machine can: there the stops are exactly the bytes
-/// up to the space, ':', DEL and the suspect bytes.
+/// at a time where the machine can: there the stops are the bytes up to
+/// the space, ':', and DEL and every byte above it, of which the caller
+/// passes over those that begin printable characters. Plain text is mostly
+/// ASCII, and so costs no more than one test for them all.
 [[nodiscard]] inline const char* next_plain_stop(const char* p, const char* end,
                                                  bool flow) {
 #if defined(__SSE2__)
   if (!flow) {
     const __m128i top_low = _mm_set1_epi8(0x20);
     const __m128i colon = _mm_set1_epi8(':');
+    const __m128i one = _mm_set1_epi8(1);
     while (end - p >= 16) {
       const __m128i bytes =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, top_low), bytes);
-      const __m128i stops = _mm_or_si128(low, _mm_cmpeq_epi8(bytes, colon));
-      if (const char* stop = first_stop(p, bytes, stops)) return stop;
+      // Adding 1 with saturation sets the top bit of DEL and all above.
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi8(bytes, colon)),
+                       _mm_adds_epu8(bytes, one));
+      const int mask = _mm_movemask_epi8(stops);
+      if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
       p += 16;
     }
   }

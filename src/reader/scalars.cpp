@@ -40,9 +40,13 @@ const char* Parser::plain_line_end(const char* p, bool flow) const {
     p = chars::next_plain_stop(p, end_, flow);
     if (p == end_) return p;
     const char c = *p;
-    if (chars::is(c, chars::suspect)) {
+    if (static_cast<unsigned char>(c) > 0x7f) {
       if (chars::outside_printable(p, end_)) return p;
-      ++p;
+      // On past the bytes above DEL that need no closer look.
+      do {
+        ++p;
+      } while (p<end_&& static_cast<unsigned char>(*p)> 0x7f &&
+               !chars::is(*p, chars::suspect));
       continue;
     }
     if (c == ':') {

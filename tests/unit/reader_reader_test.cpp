@@ -445,8 +445,12 @@ TEST(read_stream, one_character_set) {
       "a: |  # \x02\n b\n",       // in a block scalar's header
       "a: 1\n\xef\xbb\xbf\n",     // a byte-order mark inside a document
       "- a\n- \xef\xbb\xbf b\n",  //
-      "\"a\x01\"",                // C0 inside quotes
-      "'a\x1f'",                  //
+      // Past 16 bytes of printable characters beyond ASCII.
+      "k: "
+      "\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"
+      "\xc2\x80\n",
+      "\"a\x01\"",  // C0 inside quotes
+      "'a\x1f'",    //
   };
   for (const std::string_view yaml : refused) expect_failure(yaml);
   constexpr Case accepted[] = {
@@ -454,6 +458,13 @@ TEST(read_stream, one_character_set) {
       {"a\xc2\x85\xc2\xa0\xef\xbf\xbd\xf0\x9f\x98\x80 # \xc2\x85\xef\xbf\xbd\n",
        "+STR\n+DOC\n=VAL :a\xc2\x85\xc2\xa0\xef\xbf\xbd\xf0\x9f\x98\x80\n-DOC\n"
        "-STR\n"},
+      {"k: "
+       "\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96"
+       "\x87 "
+       "x\xc2\xa0y\xc2\x85\n",
+       "+STR\n+DOC\n+MAP\n=VAL :k\n=VAL "
+       ":\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"
+       "\xe4\xb8\xad\xe6\x96\x87 x\xc2\xa0y\xc2\x85\n-MAP\n-DOC\n-STR\n"},
       {"|\n  \xc2\xa0\xe2\x80\xa8\n",
        "+STR\n+DOC\n=VAL |\xc2\xa0\xe2\x80\xa8\\n\n-DOC\n-STR\n"},
       // Inside quotes: DEL, C1, U+FEFF, U+FFFE and U+FFFF are text.
