@@ -299,6 +299,9 @@ TEST(read_stream, plain_and_quoted_scalars) {
        "+STR\n+DOC\n+SEQ\n=VAL \"a\\x7F\n=VAL 'b\\x7F\n=VAL \"c\\x7F\n-SEQ\n"
        "-DOC\n-STR\n"},
       {"'\n\t\n b'", "+STR\n+DOC\n=VAL '\\nb\n-DOC\n-STR\n"},
+      // Decided for qelt: two escaped quotes; a CRLF break folds to a space.
+      {"''''''", "+STR\n+DOC\n=VAL '''\n-DOC\n-STR\n"},
+      {"\"a\r\nb\"", "+STR\n+DOC\n=VAL \"a b\n-DOC\n-STR\n"},
       {"a: '\n \t\n b'",
        "+STR\n+DOC\n+MAP\n=VAL :a\n=VAL '\\nb\n-MAP\n-DOC\n-STR\n"},
   };
