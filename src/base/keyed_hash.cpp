@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace qelt::base {
@@ -35,9 +36,10 @@ HashKey draw_key() {
   static const int anchor = 0;
   key.k0 = static_cast<std::uint64_t>(
       std::chrono::steady_clock::now().time_since_epoch().count());
-  key.k1 = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&anchor)) ^
-           static_cast<std::uint64_t>(
-               std::chrono::system_clock::now().time_since_epoch().count());
+  key.k1 =
+      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&anchor)) ^
+      static_cast<std::uint64_t>(
+          std::chrono::system_clock::now().time_since_epoch().count());
   return key;
 }
 

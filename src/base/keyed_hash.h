@@ -78,7 +78,8 @@ class SipHasher13 {
  private:
   [[nodiscard]] static constexpr std::uint64_t byte_swapped(std::uint64_t w) {
     std::uint64_t swapped = 0;
-    for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((w >> (8 * i)) & 0xff);
+    for (int i = 0; i < 8; ++i)
+      swapped = (swapped << 8) | ((w >> (8 * i)) & 0xff);
     return swapped;
   }
 

@@ -1,6 +1,8 @@
 // Loading and matching, run against the built binary: which documents a
-// search picks, and that malformed input, runaway aliases and nesting
-// beyond the limit print nothing and end with 101.
+// search picks; that malformed input, runaway aliases, nesting beyond the
+// limit and output that would grow far past the input print nothing and
+// end with 101; and that hostile keys and paths cost no more than ordinary
+// ones.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "e2e/run_qelt.h"
+#include "support/hostile_input.h"
 
 namespace {
 
@@ -113,6 +116,26 @@ std::string billion_laughs() {
   return text;
 }
 
+// Issue 12: output that grows far beyond the input. Deep nesting indents
+// every item by its depth (308 KB of input would print 800 MB), and aliases
+// within their allowance copy a deep anchor again and again (15 KB would
+// print 280 MB).
+std::string deeply_nested_items() {
+  std::string items = "1";
+  for (int item = 1; item < 100000; ++item) items += ", 1";
+  return "metadata:\n  name: web\nv: " + std::string(4000, '[') + items +
+         std::string(4000, ']') + "\n";
+}
+
+std::string copies_of_a_deep_anchor() {
+  std::string deep;
+  for (int level = 0; level < 3000; ++level) deep += "{k: ";
+  deep += "x" + std::string(3000, '}');
+  std::string copies;
+  for (int copy = 0; copy < 30; ++copy) copies += copy == 0 ? "*a" : ", *a";
+  return "metadata:\n  name: web\na: &a " + deep + "\nb: [" + copies + "]\n";
+}
+
 TEST(documents, faults_anywhere_print_nothing_and_end_with_101) {
   const std::string matching = "metadata:\n  name: web\n";
   const std::string inputs[] = {
@@ -126,6 +149,9 @@ TEST(documents, faults_anywhere_print_nothing_and_end_with_101) {
       // Aliases beyond the allowance, and nesting beyond the limit.
       billion_laughs(),
       matching + "deep: " + nested_sequences(10001) + "\n",
+      // Output beyond its budget: 64 MiB and 64 bytes a byte of input.
+      deeply_nested_items(),
+      copies_of_a_deep_anchor(),
   };
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input.substr(0, 200));
@@ -137,6 +163,30 @@ TEST(documents, faults_anywhere_print_nothing_and_end_with_101) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
   }
+}
+
+// Issue 12: hostile input that once cost the square of its size. Keys
+// worked out to crowd one stretch of the unseeded index (50,000 took 3 s)
+// print like any keys, in their order; a path of 130,000 segments, once
+// looked up to its end in each of a million documents (minutes), stops at
+// each root, so the run's timeout only guards against a hang.
+TEST(documents, hostile_keys_and_long_paths_cost_no_more_than_others) {
+  const std::string flooded = qelt::testing::mapping_of_keys(
+      "web", qelt::testing::flooding_keys(50000));
+  const auto printed = run_qelt(piped({"web"}, flooded));
+  EXPECT_FALSE(printed.timed_out);
+  EXPECT_EQ(printed.status, 0);
+  // The input is in the printed form already.
+  EXPECT_TRUE(printed.out == "---\n" + flooded);
+
+  std::string documents;
+  for (int i = 0; i < 1000000; ++i) documents += "---\n";
+  documents += "metadata:\n  name: web\n";
+  const auto missed = run_qelt(
+      piped({"web", std::string(130000, '.')}, documents, {"NO_COLOR=1"}));
+  EXPECT_FALSE(missed.timed_out);
+  EXPECT_EQ(missed.status, 101);
+  EXPECT_NE(missed.out.find("no match found"), std::string::npos);
 }
 
 TEST(documents, nesting_at_the_limit_loads) {

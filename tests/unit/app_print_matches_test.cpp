@@ -91,11 +91,11 @@ TEST(print_matches, failed_write_is_a_composed_stop) {
   // /dev/full refuses every write; an output open for reading only
   // (issue 12) fails with the same error as one that is not open at all,
   // but it is a failed write all the same.
-  for (const auto& [path, mode] : {std::pair{"/dev/full", "w"},
-                                   std::pair{"/dev/null", "r"}}) {
+  for (const auto& [path, mode] :
+       {std::pair{"/dev/full", "w"}, std::pair{"/dev/null", "r"}}) {
     SCOPED_TRACE(path);
-    EXPECT_TRUE(print_captured({&document, &document}, ample, path, mode)
-                    .stopped);
+    EXPECT_TRUE(
+        print_captured({&document, &document}, ample, path, mode).stopped);
   }
 }
 

@@ -9,8 +9,8 @@
 namespace {
 
 using qelt::base::HashKey;
-using qelt::base::SipHasher13;
 using qelt::base::siphash13;
+using qelt::base::SipHasher13;
 
 // The key and messages of SipHash's own test vectors (key bytes 00 to 0f,
 // message bytes 00, 01, ... of each length); the values are SipHash-1-3's,
@@ -19,7 +19,8 @@ constexpr HashKey vector_key{0x0706050403020100u, 0x0f0e0d0c0b0a0908u};
 
 std::string counting_bytes(std::size_t length) {
   std::string bytes;
-  for (std::size_t i = 0; i < length; ++i) bytes.push_back(static_cast<char>(i));
+  for (std::size_t i = 0; i < length; ++i)
+    bytes.push_back(static_cast<char>(i));
   return bytes;
 }
 

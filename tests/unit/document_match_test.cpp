@@ -112,7 +112,7 @@ TEST_F(MatchDocument, only_a_text_node_with_the_same_bytes_matches) {
       {"metadata.", "null key", false},
       {"Name", "web", true},
       {"missing.name", "web", false},
-      {"port.a.b.c", "42", false},       // the walk ends on the integer
+      {"port.a.b.c", "42", false},  // the walk ends on the integer
       {"metadata.name.a.b", "web", false},
   };
   for (const auto& c : cases) {

@@ -117,10 +117,14 @@ TEST(hash_node, equal_nodes_hash_alike_and_a_text_key_as_its_node) {
   const std::vector<MappingEntry> entries{
       {Node::make_text("k"), Node::make_sequence(pair)}};
   const Node nodes[] = {
-      Node::make_text("metadata"), Node::make_text(""),
-      Node::make_real("1"),        Node::make_integer(1),
-      Node::make_boolean(true),    Node::make_null(),
-      qelt::document::bad_value(), Node::make_sequence(pair),
+      Node::make_text("metadata"),
+      Node::make_text(""),
+      Node::make_real("1"),
+      Node::make_integer(1),
+      Node::make_boolean(true),
+      Node::make_null(),
+      qelt::document::bad_value(),
+      Node::make_sequence(pair),
       Node::make_mapping(arena, entries),
   };
   for (const Node& node : nodes) {
