@@ -65,7 +65,8 @@ TEST(print_matches, each_document_is_followed_by_one_line_break) {
 TEST(print_matches, nothing_is_printed_unless_every_match_fits) {
   TreeBuilder tree;
   const Node small = tree.map({{text("name"), text("web")}});  // 14 bytes
-  const Node large = tree.map({{text("name"), text(std::string(100, 'x'))}});
+  const std::string long_name(100, 'x');
+  const Node large = tree.map({{text("name"), text(long_name)}});
   struct Case {
     std::vector<const Node*> documents;
     std::uint64_t budget;
