@@ -25,8 +25,15 @@ constexpr std::string_view special_words[] = {
     "Null",  "NULL",  ".nan",  ".NaN",  ".NAN",  ".inf",  ".Inf", ".INF",
     "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf", "-.INF", "<<"};
 constexpr std::size_t longest_word = 5;
-// Texts whose first byte is none of these are strings to both readers.
-constexpr std::string_view typed_starts = "0123456789+-.yYnNtTfFoO~<";
+// Texts whose first byte is none of these are strings to both readers;
+// most texts stop at this table.
+constexpr std::array<bool, 256> typed_starts = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("0123456789+-.yYnNtTfFoO~<")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -288,7 +295,7 @@ bool is_timestamp(std::string_view text) {
 bool go_yaml_reads_as_text(std::string_view text) {
   if (text.empty()) return false;  // null
   const char first = text.front();
-  if (typed_starts.find(first) == std::string_view::npos) return true;
+  if (!typed_starts[static_cast<unsigned char>(first)]) return true;
   if (text.size() <= longest_word &&
       std::find(std::begin(special_words), std::end(special_words), text) !=
           std::end(special_words)) {
