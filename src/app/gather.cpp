@@ -1,10 +1,14 @@
 #include "app/gather.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <thread>
 #include <variant>
 
 #include "base/fatal_stop.h"
@@ -31,8 +35,28 @@ std::optional<std::uint32_t> parse_attempt_limit(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-constexpr std::chrono::milliseconds first_wait{50};
-constexpr std::chrono::milliseconds attempt_pause{1};
+constexpr std::chrono::milliseconds terminal_first_wait{50};
+
+// On a terminal nobody may ever type: its first data is waited for at most
+// 50 ms plus one millisecond per attempt. True when something (data or the
+// end of input) is there to read in time.
+bool terminal_has_input(std::uint32_t attempt_limit) {
+  if (attempt_limit == 0) return false;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + terminal_first_wait +
+                                     std::chrono::milliseconds(attempt_limit);
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    const int timeout =
+        static_cast<int>(std::min<std::int64_t>(left.count(), INT32_MAX));
+    const int got = ::poll(&ready, 1, timeout);
+    if (got > 0) return true;
+    if (got < 0 && errno != EINTR) return true;  // the read will tell
+  }
+}
 
 // What the main thread has learnt from the pump so far.
 class Gathering {
@@ -41,15 +65,16 @@ class Gathering {
   void take(pipin::Received received) {
     if (received.status == pipin::ReceiveStatus::empty) return;
     if (received.status == pipin::ReceiveStatus::sender_gone) {
+      // The pump always says how it ended; a silent end is a fault of ours.
       base::stop_composed("the line pump ended before the end of input");
     }
     std::visit([this](auto& message) { this->take(message); },
                received.message);
   }
-  [[nodiscard]] bool data_arrived() const { return lines_end_ > 0; }
   [[nodiscard]] bool finished() const { return finished_; }
   [[nodiscard]] GatheredInput result() && {
-    return GatheredInput{std::move(input_), data_arrived()};
+    const bool arrived = !input_.empty();
+    return GatheredInput{std::move(input_), arrived};
   }
 
  private:
@@ -62,8 +87,13 @@ class Gathering {
     input_ = std::move(end.input);
     finished_ = true;
   }
-  [[noreturn]] static void take(const pipin::ReadFailure& failure) {
-    base::stop_composed(failure.message);
+  void take(const pipin::ReadFailure& failure) {
+    // A read that fails before any byte means nothing was sent: the same
+    // as an empty input. Once data came, the stream is cut and unusable.
+    if (lines_end_ > 0 || failure.after_data) {
+      base::stop_composed(failure.message);
+    }
+    finished_ = true;
   }
 
   base::InputBuffer input_;
@@ -87,22 +117,14 @@ std::uint32_t read_attempt_limit() {
 }
 
 GatheredInput gather_input(std::uint32_t attempt_limit) {
+  // Only a terminal has a deadline: a pipe, file or socket is waited for
+  // however long its producer takes, as by every filter.
+  if (::isatty(STDIN_FILENO) == 1 && !terminal_has_input(attempt_limit)) {
+    return GatheredInput{};
+  }
   pipin::LineReceiver receiver = pipin::start_line_pump();
   Gathering gathering;
-  // The limit bounds only the wait for the first data, which is how piped
-  // input is told from a terminal nobody types on. The end of input may cut
-  // the wait short.
-  std::this_thread::sleep_for(first_wait);
-  for (std::uint32_t attempt = 0; attempt < attempt_limit; ++attempt) {
-    gathering.take(receiver.poll());
-    if (gathering.data_arrived() || gathering.finished()) break;
-    std::this_thread::sleep_for(attempt_pause);
-  }
-  // Once data flows, everything up to the end of input belongs to the
-  // stream, however slow or pausing its producer.
-  while (gathering.data_arrived() && !gathering.finished()) {
-    gathering.take(receiver.wait());
-  }
+  while (!gathering.finished()) gathering.take(receiver.wait());
   receiver.release();
   return std::move(gathering).result();
 }

@@ -21,9 +21,11 @@ struct GatheredInput {
   [[nodiscard]] std::string_view view() const { return text.view(); }
 };
 
-/// Waits for the first line through at most attempt_limit polls, 1 ms apart
-/// after a 50 ms wait; once one arrived, gathers every line to the end of
-/// input. A failed read or a line that is not UTF-8 is a composed stop.
+/// Gathers standard input to its end. On a terminal the first data is
+/// waited for at most 50 ms plus attempt_limit ms (none with a limit of 0);
+/// anything else is waited for however long. A failed read or a line that
+/// is not UTF-8 after data came is a composed stop; before any byte, it is
+/// no data.
 [[nodiscard]] GatheredInput gather_input(std::uint32_t attempt_limit);
 
 }  // namespace qelt::app

@@ -29,6 +29,7 @@ struct InputEnd {
 /// A read that failed or a line that is not valid UTF-8. Nothing follows it.
 struct ReadFailure {
   std::string message;
+  bool after_data = false;  // some bytes had been read before it
 };
 
 using PumpMessage = std::variant<LinePiece, InputEnd, ReadFailure>;

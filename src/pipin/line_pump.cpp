@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -58,15 +60,19 @@ void widen_pipe(int descriptor) {
   }
 }
 
-// Reads what is there into the buffer's room; 0 at the end of input.
-std::size_t read_some(int descriptor, base::InputBuffer& buffer) {
-  if (descriptor < 0) return 0;
-  if (!buffer.make_room(read_block)) {
-    base::stop_composed("out of memory for the input");
-  }
+// What one read gave: bytes (0 at the end of input), or why it failed.
+struct ReadOutcome {
+  std::size_t bytes = 0;
+  std::optional<std::string> failure;
+};
+
+// Reads what is there into the buffer's room.
+ReadOutcome read_some(int descriptor, base::InputBuffer& buffer) {
+  if (descriptor < 0) return {};
+  if (!buffer.make_room(read_block)) return {0, "out of memory for the input"};
   for (;;) {
     const ssize_t got = ::read(descriptor, buffer.end(), read_block);
-    if (got >= 0) return static_cast<std::size_t>(got);
+    if (got >= 0) return {static_cast<std::size_t>(got), std::nullopt};
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // A non-blocking standard input: wait until it has something.
@@ -74,43 +80,28 @@ std::size_t read_some(int descriptor, base::InputBuffer& buffer) {
       ::poll(&ready, 1, -1);
       continue;
     }
-    base::stop_composed(std::string("reading standard input failed: ") +
-                        std::strerror(errno));
+    return {0, std::string("reading standard input failed: ") +
+                   std::strerror(errno)};
   }
 }
 
-void check_utf8(std::string_view lines) {
-  if (base::valid_utf8_prefix(lines) != lines.size()) {
-    base::stop_composed("a line of standard input is not valid UTF-8");
-  }
+bool valid_lines(std::string_view lines) {
+  return base::valid_utf8_prefix(lines) == lines.size();
 }
 
-void hand_over(LineSender& sender, PumpMessage message) {
-  if (!sender.send(std::move(message))) {
-    base::stop_composed("the receiver of input lines is gone");
-  }
-}
-
-// The message of the exception being handled.
-std::string current_message() {
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    return error.what();
-  } catch (...) {
-    return "unknown exception";
-  }
-}
+constexpr std::string_view not_utf8 =
+    "a line of standard input is not valid UTF-8";
 
 void run_pump(Descriptor input, LineSender sender) noexcept {
   try {
-    pump_lines(input.get(), sender);
-  } catch (...) {
-    // A stop here ends this thread only; the main thread learns of it from
-    // the channel. After a refused hand-over this send is refused too.
-    base::report_current_exception();
+    // A refused hand-over means the main thread stopped listening: the
+    // pump has nobody left to tell and simply ends.
+    static_cast<void>(pump_lines(input.get(), sender));
+  } catch (const std::bad_alloc&) {
+    // The channel's queue could not grow; the main thread is told if it
+    // still can be.
     try {
-      static_cast<void>(sender.send(ReadFailure{current_message()}));
+      static_cast<void>(sender.send(ReadFailure{"out of memory", true}));
     } catch (...) {
     }
   }
@@ -118,33 +109,40 @@ void run_pump(Descriptor input, LineSender sender) noexcept {
 
 }  // namespace
 
-void pump_lines(int descriptor, LineSender& sender) {
+bool pump_lines(int descriptor, LineSender& sender) {
   widen_pipe(descriptor);
   base::InputBuffer buffer;
   std::size_t checked = 0;  // bytes of whole lines checked and handed over
   for (;;) {
-    const std::size_t got = read_some(descriptor, buffer);
-    if (got == 0) break;
+    const ReadOutcome read = read_some(descriptor, buffer);
+    if (read.failure) {
+      return sender.send(ReadFailure{*read.failure, !buffer.empty()});
+    }
+    if (read.bytes == 0) break;
     const char* fresh = buffer.end();
-    buffer.commit(got);
+    buffer.commit(read.bytes);
     // A code point never holds "\n", so checking up to the last "\n" checks
     // whole lines; the cut line after it waits for the next read.
-    const void* last = ::memrchr(fresh, '\n', got);
+    const void* last = ::memrchr(fresh, '\n', read.bytes);
     if (last == nullptr) continue;
     const auto lines_end = static_cast<std::size_t>(
                                static_cast<const char*>(last) - buffer.data()) +
                            1;
-    check_utf8(buffer.view().substr(checked, lines_end - checked));
-    hand_over(sender, LinePiece{checked, lines_end - checked});
+    if (!valid_lines(buffer.view().substr(checked, lines_end - checked))) {
+      return sender.send(ReadFailure{std::string(not_utf8), true});
+    }
+    if (!sender.send(LinePiece{checked, lines_end - checked})) return false;
     checked = lines_end;
   }
   // The last line may lack its "\n".
   if (buffer.size() > checked) {
-    check_utf8(buffer.view().substr(checked));
-    hand_over(sender, LinePiece{checked, buffer.size() - checked});
+    if (!valid_lines(buffer.view().substr(checked))) {
+      return sender.send(ReadFailure{std::string(not_utf8), true});
+    }
+    if (!sender.send(LinePiece{checked, buffer.size() - checked})) return false;
   }
   // The pump stops at the end of input: nothing more is ever sent.
-  hand_over(sender, InputEnd{std::move(buffer)});
+  return sender.send(InputEnd{std::move(buffer)});
 }
 
 LineReceiver start_line_pump() {

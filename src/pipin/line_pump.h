@@ -12,9 +12,10 @@ namespace qelt::pipin {
 [[nodiscard]] LineReceiver start_line_pump();
 
 /// The pump body, on the calling thread: reads descriptor to its end, sends
-/// a LinePiece whenever whole lines arrived, then InputEnd. A failed read,
-/// a line that is not valid UTF-8 or a refused hand-over is a composed stop.
-/// A negative descriptor reads as an empty input.
-void pump_lines(int descriptor, LineSender& sender);
+/// a LinePiece whenever whole lines arrived, then InputEnd, or a
+/// ReadFailure for a failed read or a line that is not valid UTF-8. Never
+/// throws; false when the receiving end refused a message. A negative
+/// descriptor reads as an empty input.
+[[nodiscard]] bool pump_lines(int descriptor, LineSender& sender);
 
 }  // namespace qelt::pipin

@@ -10,18 +10,16 @@
 #include <variant>
 #include <vector>
 
-#include "base/fatal_stop.h"
 #include "pipin/channel.h"
 #include "pipin/line_pump.h"
 
 namespace {
 
-using qelt::base::FatalStop;
-using qelt::base::StopKind;
 using qelt::pipin::InputEnd;
 using qelt::pipin::LinePiece;
 using qelt::pipin::open_line_channel;
 using qelt::pipin::pump_lines;
+using qelt::pipin::ReadFailure;
 using qelt::pipin::Received;
 using qelt::pipin::ReceiveStatus;
 
@@ -81,7 +79,7 @@ TEST(pump_lines, hands_over_whole_lines_then_the_whole_input) {
     for (const std::string& bytes : c.writes) expected += bytes;
     const FedPipe pipe(c.writes);
     auto [sender, receiver] = open_line_channel();
-    pump_lines(pipe.read_end(), sender);
+    EXPECT_TRUE(pump_lines(pipe.read_end(), sender));
     sender.release();
 
     std::size_t covered = 0;
@@ -107,29 +105,43 @@ TEST(pump_lines, hands_over_whole_lines_then_the_whole_input) {
   }
 }
 
-TEST(pump_lines, refused_hand_over_is_a_composed_stop) {
+TEST(pump_lines, refused_hand_over_ends_the_pump) {
   const FedPipe pipe({"a: 1\n"});
   auto [sender, receiver] = open_line_channel();
   receiver.release();
-  try {
-    pump_lines(pipe.read_end(), sender);
-    FAIL() << "no stop raised";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.kind(), StopKind::composed);
-  }
+  EXPECT_FALSE(pump_lines(pipe.read_end(), sender));
 }
 
-TEST(pump_lines, invalid_line_stops_before_it_is_handed_over) {
+TEST(pump_lines, invalid_line_is_told_as_a_failure_after_its_valid_ones) {
   const FedPipe pipe({"a: 1\nb: 2\n", "c: \xff\n"});
   auto [sender, receiver] = open_line_channel();
-  EXPECT_THROW(pump_lines(pipe.read_end(), sender), FatalStop);
+  EXPECT_TRUE(pump_lines(pipe.read_end(), sender));
   std::size_t covered = 0;
-  for (Received received = receiver.poll();
-       received.status == ReceiveStatus::message; received = receiver.poll()) {
+  for (;;) {
+    Received received = receiver.poll();
+    ASSERT_EQ(received.status, ReceiveStatus::message);
+    if (const auto* failure = std::get_if<ReadFailure>(&received.message)) {
+      EXPECT_TRUE(failure->after_data);
+      break;
+    }
     const auto& piece = std::get<LinePiece>(received.message);
     covered = piece.offset + piece.length;
   }
   EXPECT_LE(covered, std::string("a: 1\nb: 2\n").size());
+}
+
+TEST(pump_lines, failed_read_is_told_as_a_failure) {
+  // Reading a directory fails with EISDIR.
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  auto [sender, receiver] = open_line_channel();
+  EXPECT_TRUE(pump_lines(directory, sender));
+  ::close(directory);
+  Received received = receiver.poll();
+  ASSERT_EQ(received.status, ReceiveStatus::message);
+  const auto* failure = std::get_if<ReadFailure>(&received.message);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_FALSE(failure->after_data);
 }
 
 }  // namespace
