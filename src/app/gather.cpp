@@ -1,20 +1,18 @@
 #include "app/gather.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <variant>
 
 #include "base/fatal_stop.h"
 #include "base/utf8.h"
-#include "pipin/channel.h"
-#include "pipin/line_pump.h"
+#include "pipin/pump.h"
 
 namespace qelt::app {
 namespace {
@@ -58,48 +56,27 @@ bool terminal_has_input(std::uint32_t attempt_limit) {
   }
 }
 
-// What the main thread has learnt from the pump so far.
-class Gathering {
- public:
-  /// Takes one thing the channel gave.
-  void take(pipin::Received received) {
-    if (received.status == pipin::ReceiveStatus::empty) return;
-    if (received.status == pipin::ReceiveStatus::sender_gone) {
-      // The pump always says how it ended; a silent end is a fault of ours.
-      base::stop_composed("the line pump ended before the end of input");
-    }
-    std::visit([this](auto& message) { this->take(message); },
-               received.message);
+// A decimal from 1 up, nothing else; a large one counts as max_threads.
+std::optional<std::size_t> parse_thread_count(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::size_t value = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = std::min(value * 10 + static_cast<std::size_t>(digit - '0'),
+                     max_threads);
   }
-  [[nodiscard]] bool finished() const { return finished_; }
-  [[nodiscard]] GatheredInput result() && {
-    const bool arrived = !input_.empty();
-    return GatheredInput{std::move(input_), arrived};
-  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
 
- private:
-  void take(const pipin::LinePiece& piece) {
-    assert(piece.offset == lines_end_);
-    lines_end_ = piece.offset + piece.length;
-  }
-  void take(pipin::InputEnd& end) {
-    assert(end.input.size() == lines_end_);
-    input_ = std::move(end.input);
-    finished_ = true;
-  }
-  void take(const pipin::ReadFailure& failure) {
-    // A read that fails before any byte means nothing was sent: the same
-    // as an empty input. Once data came, the stream is cut and unusable.
-    if (lines_end_ > 0 || failure.after_data) {
-      base::stop_composed(failure.message);
-    }
-    finished_ = true;
-  }
-
-  base::InputBuffer input_;
-  std::size_t lines_end_ = 0;  // the input holds whole lines up to here
-  bool finished_ = false;
-};
+std::size_t processors_at_hand() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return std::clamp<std::size_t>(static_cast<std::size_t>(count), 1,
+                                 max_threads);
+}
 
 }  // namespace
 
@@ -116,17 +93,34 @@ std::uint32_t read_attempt_limit() {
   return *limit;
 }
 
-GatheredInput gather_input(std::uint32_t attempt_limit) {
+std::size_t read_thread_count() {
+  const char* value = std::getenv("QELT_THREADS");
+  if (value == nullptr) return processors_at_hand();
+  const std::optional<std::size_t> count = parse_thread_count(value);
+  if (!count) base::stop_composed("QELT_THREADS is not a count of threads");
+  return *count;
+}
+
+bool input_may_come(std::uint32_t attempt_limit) {
   // Only a terminal has a deadline: a pipe, file or socket is waited for
   // however long its producer takes, as by every filter.
-  if (::isatty(STDIN_FILENO) == 1 && !terminal_has_input(attempt_limit)) {
-    return GatheredInput{};
+  return ::isatty(STDIN_FILENO) != 1 || terminal_has_input(attempt_limit);
+}
+
+GatheredInput gather_input(std::uint32_t attempt_limit) {
+  GatheredInput gathered;
+  if (!input_may_come(attempt_limit)) return gathered;
+  pipin::PieceSource source = pipin::start_pump();
+  while (std::optional<pipin::Piece> piece = source.next()) {
+    if (!gathered.text.append(piece->text.view())) {
+      base::stop_composed("out of memory for the input");
+    }
+    source.recycle(std::move(piece->text));
   }
-  pipin::LineReceiver receiver = pipin::start_line_pump();
-  Gathering gathering;
-  while (!gathering.finished()) gathering.take(receiver.wait());
-  receiver.release();
-  return std::move(gathering).result();
+  const pipin::PumpEnd end = source.end();
+  gathered.data_arrived = end.bytes > 0;
+  if (end.failure && gathered.data_arrived) base::stop_composed(*end.failure);
+  return gathered;
 }
 
 }  // namespace qelt::app

@@ -7,17 +7,28 @@
 
 namespace qelt::app {
 
+std::optional<std::string> render_match(const document::Node& document) {
+  base::OutputBuffer buffer;
+  writer::DocumentWriter writer(buffer);
+  if (writer.write_document(document) != writer::WriteResult::ok) {
+    return std::nullopt;
+  }
+  buffer.text().push_back('\n');
+  return std::move(buffer.text());
+}
+
+void print_rendered(std::span<const std::string> texts) {
+  // Each match leaves in one print.
+  for (const std::string& text : texts) base::print_or_stop(text);
+}
+
 void print_matches(std::span<const document::Node* const> documents) {
   for (const document::Node* document : documents) {
-    // A fresh buffer per document: a large match does not keep its memory
-    // while the next one is written, and each match leaves in one print.
-    base::OutputBuffer buffer;
-    writer::DocumentWriter writer(buffer);
-    if (writer.write_document(*document) != writer::WriteResult::ok) {
-      base::stop_composed("writing a matched document failed");
-    }
-    buffer.text().push_back('\n');
-    base::print_or_stop(buffer.text());
+    // One text at a time: a large match does not keep its memory while the
+    // next one is written.
+    const std::optional<std::string> text = render_match(*document);
+    if (!text) base::stop_composed("writing a matched document failed");
+    base::print_or_stop(*text);
   }
 }
 

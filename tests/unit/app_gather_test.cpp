@@ -202,30 +202,6 @@ TEST(gather_input, input_text_is_followed_by_zero_padding) {
   }
 }
 
-TEST(gather_input, bad_input_is_a_composed_stop) {
-  struct Case {
-    const char* name;
-    std::vector<Chunk> chunks;
-  };
-  const Case cases[] = {
-      {"invalid UTF-8 on line 3", {{0, "a: 1\nb: 2\nc: \xff\nd: 4\n"}}},
-      {"invalid UTF-8 on line 3, later write",
-       {{0, "a: 1\nb: 2\n"}, {30, "c: \xc0\xaf\n"}}},
-      {"a code point cut by the end of a line", {{0, "a: \xe2\x82\nb\n"}}},
-      {"a code point cut by the end of input", {{0, "a: 1\nb: \xe2\x82"}}},
-      {"a surrogate on the first line", {{0, "\xed\xa0\x80\n"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      static_cast<void>(gather_from(c.chunks, 20));
-      ADD_FAILURE() << "no stop raised";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.kind(), StopKind::composed);
-    }
-  }
-}
-
 TEST(gather_input, a_pipe_is_waited_for_whatever_the_attempt_limit) {
   struct Case {
     const char* name;

@@ -1,0 +1,285 @@
+#include "app/search.h"
+
+#include <cassert>
+#include <map>
+#include <new>
+#include <thread>
+#include <utility>
+
+#include "app/print_matches.h"
+#include "base/utf8.h"
+#include "document/loader.h"
+#include "document/match.h"
+#include "pipin/channel.h"
+
+namespace qelt::app {
+namespace {
+
+enum class PieceOutcome {
+  ok,
+  failed,
+  // Copies went past what the piece alone allowed; what came before may
+  // allow more.
+  over_allowance,
+};
+
+struct PieceResult {
+  std::size_t index = 0;
+  PieceOutcome outcome = PieceOutcome::ok;
+  std::string failure;
+  document::AliasTally tally;  // counted on from the one given
+  std::vector<std::string> matches;
+  std::optional<pipin::Piece> kept;  // over_allowance: to read it again
+};
+
+// Checks, loads and matches one piece, the alias allowance counted on from
+// tally. The piece's buffer goes back to source unless it is kept.
+PieceResult search_piece(pipin::Piece piece, const SearchQuery& query,
+                         const document::AliasTally& tally,
+                         pipin::PieceSource& source) {
+  PieceResult result;
+  result.index = piece.index;
+  const std::string_view text = piece.text.view();
+  // Pieces are whole lines, so checking pieces checks lines.
+  if (!base::is_valid_utf8(text)) {
+    result.outcome = PieceOutcome::failed;
+    result.failure = "a line of standard input is not valid UTF-8";
+    source.recycle(std::move(piece.text));
+    return result;
+  }
+  result.tally = tally;
+  const document::LoadResult loaded = document::load_matches(
+      text, query.segments, query.search_value, result.tally);
+  if (!loaded.ok()) {
+    const document::LoadFailure& failure = loaded.failure();
+    result.failure = "malformed input at line " + std::to_string(failure.line) +
+                     " of a piece, column " + std::to_string(failure.column) +
+                     ": " + failure.message;
+    if (failure.message == document::too_many_copies) {
+      result.outcome = PieceOutcome::over_allowance;
+      result.kept = std::move(piece);
+      return result;
+    }
+    result.outcome = PieceOutcome::failed;
+    source.recycle(std::move(piece.text));
+    return result;
+  }
+  // The documents are views of the piece: rendered before it goes back.
+  for (const document::Node* root : loaded.documents().roots()) {
+    std::optional<std::string> rendered = render_match(*root);
+    if (!rendered) {
+      result.outcome = PieceOutcome::failed;
+      result.failure = "writing a matched document failed";
+      break;
+    }
+    result.matches.push_back(std::move(*rendered));
+  }
+  source.recycle(std::move(piece.text));
+  return result;
+}
+
+// Takes piece results in input order and keeps the stream's account.
+class InOrder {
+ public:
+  InOrder(const SearchQuery& query, pipin::PieceSource& source)
+      : query_(query), source_(source) {}
+
+  /// A result of a piece read alone from an empty account, in any order.
+  void take_alone(PieceResult result) {
+    if (result.outcome == PieceOutcome::failed) {
+      // A fault anywhere fails the run, whatever comes before it.
+      fail(std::move(result.failure));
+      return;
+    }
+    waiting_.emplace(result.index, std::move(result));
+    for (auto next = waiting_.find(next_); next != waiting_.end();
+         next = waiting_.find(next_)) {
+      PieceResult ready = std::move(next->second);
+      waiting_.erase(next);
+      ++next_;
+      apply_alone(std::move(ready));
+    }
+  }
+
+  /// Searches the next piece here, counting on from the stream's account.
+  void search_next(pipin::Piece piece) {
+    assert(piece.index == next_);
+    ++next_;
+    apply_counted(search_piece(std::move(piece), query_, tally_, source_));
+  }
+
+  [[nodiscard]] bool failed() const { return failure_.has_value(); }
+  [[nodiscard]] std::size_t next_index() const { return next_; }
+  [[nodiscard]] SearchOutcome outcome() && {
+    SearchOutcome outcome;
+    outcome.failure = std::move(failure_);
+    outcome.matches = std::move(matches_);
+    return outcome;
+  }
+
+ private:
+  void fail(std::string message) {
+    if (!failure_) failure_ = std::move(message);
+  }
+
+  void apply_alone(PieceResult result) {
+    if (failed()) return;
+    if (result.outcome == PieceOutcome::over_allowance) {
+      // Read again now that the account before it is known: it may allow
+      // more than an empty one did, or not.
+      apply_counted(
+          search_piece(std::move(*result.kept), query_, tally_, source_));
+      return;
+    }
+    if (!document::fits_after(tally_, result.tally)) {
+      fail(std::string(document::too_many_copies));
+      return;
+    }
+    tally_ = document::followed_by(tally_, result.tally);
+    take_matches(result);
+  }
+
+  void apply_counted(PieceResult result) {
+    if (failed()) return;
+    if (result.outcome != PieceOutcome::ok) {
+      fail(std::move(result.failure));
+      return;
+    }
+    tally_ = result.tally;
+    take_matches(result);
+  }
+
+  void take_matches(PieceResult& result) {
+    for (std::string& text : result.matches) {
+      matches_.push_back(std::move(text));
+    }
+  }
+
+  const SearchQuery& query_;
+  pipin::PieceSource& source_;
+  std::map<std::size_t, PieceResult> waiting_;
+  std::size_t next_ = 0;
+  document::AliasTally tally_;
+  std::vector<std::string> matches_;
+  std::optional<std::string> failure_;
+};
+
+// The worker threads, and the channels to and from them. Ending it stops
+// and joins every worker: none outlives the search.
+class Workers {
+ public:
+  Workers(std::size_t count, std::size_t window, const SearchQuery& query,
+          pipin::PieceSource& source)
+      : work_(window), results_(window) {
+    threads_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      threads_.emplace_back([this, &query, &source] { work(query, source); });
+    }
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+  ~Workers() {
+    work_.abandon();
+    results_.abandon();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  [[nodiscard]] bool give(pipin::Piece piece) {
+    return work_.send(std::move(piece));
+  }
+  [[nodiscard]] std::optional<PieceResult> wait_result() {
+    return results_.receive();
+  }
+  [[nodiscard]] std::optional<PieceResult> ready_result() {
+    return results_.try_receive();
+  }
+
+ private:
+  void work(const SearchQuery& query, pipin::PieceSource& source) {
+    while (std::optional<pipin::Piece> piece = work_.receive()) {
+      const std::size_t index = piece->index;
+      PieceResult result;
+      try {
+        result = search_piece(std::move(*piece), query, {}, source);
+      } catch (const std::bad_alloc&) {
+        result = PieceResult{};
+        result.index = index;
+        result.outcome = PieceOutcome::failed;
+        result.failure = "out of memory";
+      }
+      if (!results_.send(std::move(result))) return;
+    }
+  }
+
+  pipin::Channel<pipin::Piece> work_;
+  pipin::Channel<PieceResult> results_;
+  std::vector<std::thread> threads_;
+};
+
+void search_in_order(pipin::PieceSource& source, InOrder& in_order) {
+  while (!in_order.failed()) {
+    std::optional<pipin::Piece> piece = source.next();
+    if (!piece) return;
+    in_order.search_next(std::move(*piece));
+  }
+}
+
+void search_in_parallel(pipin::PieceSource& source, InOrder& in_order,
+                        const SearchQuery& query, std::size_t count) {
+  // Pieces handed out and not yet taken back: bounds the memory, however
+  // long one piece takes while the others go on.
+  const std::size_t window = 2 * count;
+  Workers workers(count, window, query, source);
+  std::size_t out = 0;
+  bool input_done = false;
+  const auto take = [&](std::optional<PieceResult> result) {
+    assert(result.has_value());
+    --out;
+    in_order.take_alone(std::move(*result));
+  };
+  while (!in_order.failed() && (!input_done || out > 0)) {
+    if (input_done || out >= window) {
+      take(workers.wait_result());
+      continue;
+    }
+    std::optional<pipin::Piece> piece = source.next();
+    if (!piece) {
+      input_done = true;
+      continue;
+    }
+    if (!workers.give(std::move(*piece))) return;
+    ++out;
+    while (out > 0 && !in_order.failed()) {
+      std::optional<PieceResult> ready = workers.ready_result();
+      if (!ready) break;
+      take(std::move(ready));
+    }
+  }
+}
+
+}  // namespace
+
+SearchOutcome search_input(pipin::PieceSource& source, const SearchQuery& query,
+                           std::size_t workers) {
+  InOrder in_order(query, source);
+  if (workers <= 1) {
+    search_in_order(source, in_order);
+  } else {
+    search_in_parallel(source, in_order, query, workers);
+  }
+  const bool failed = in_order.failed();
+  if (failed) source.abandon();
+  SearchOutcome outcome = std::move(in_order).outcome();
+  if (failed) {
+    outcome.data_arrived = true;
+    return outcome;
+  }
+  const pipin::PumpEnd end = source.end();
+  outcome.data_arrived = end.bytes > 0;
+  // A read that fails before any byte means nothing was sent; after data,
+  // the stream is cut short and unusable.
+  if (end.failure && outcome.data_arrived) outcome.failure = end.failure;
+  return outcome;
+}
+
+}  // namespace qelt::app
