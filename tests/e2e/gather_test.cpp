@@ -172,4 +172,51 @@ TEST(gather, invalid_utf8_mid_stream_is_a_silent_stop) {
   EXPECT_EQ(result.err, "");
 }
 
+TEST(gather, a_fault_after_a_pause_still_prints_nothing) {
+  // The matches before the pause have long been found when the fault comes.
+  RunOptions options;
+  options.args = {"web"};
+  options.stdin_chunks = {{milliseconds(0), big_stream()},
+                          {milliseconds(300), "---\n[a, b\n"}};
+  const auto result = run_qelt(options);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(threads, invalid_counts_are_a_silent_stop_before_reading) {
+  for (const char* count : {"0", "", "abc", "-1", " 2", "+2", "2x"}) {
+    SCOPED_TRACE(count);
+    const auto result = run_qelt(piped({"web"}, std::string(last_document),
+                                       {std::string("QELT_THREADS=") + count}));
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(threads, every_count_prints_the_same) {
+  // Matches all through a stream that arrives in uneven writes.
+  std::vector<StdinChunk> chunks;
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = i % 7 == 0 ? "web" : "app-" + std::to_string(i);
+    const std::string document = "---\nmetadata:\n  name: " + name +
+                                 "\nspec:\n  replicas: " + std::to_string(i) +
+                                 "\n";
+    if (name == "web") expected += document;
+    chunks.push_back({milliseconds(i % 50 == 0 ? 20 : 0), document});
+  }
+  for (const char* count : {"1", "2", "7", "100000"}) {
+    SCOPED_TRACE(count);
+    RunOptions options;
+    options.args = {"web"};
+    options.env = {std::string("QELT_THREADS=") + count};
+    options.stdin_chunks = chunks;
+    const auto result = run_qelt(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, expected);
+  }
+}
+
 }  // namespace
