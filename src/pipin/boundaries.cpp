@@ -1,5 +1,6 @@
 #include "pipin/boundaries.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -55,15 +56,42 @@ std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-BoundaryScanner::LineKind BoundaryScanner::classify(std::string_view line) {
-  if (is_marker(line, '-')) return LineKind::marker_start;
-  if (is_marker(line, '.')) return LineKind::marker_end;
+std::optional<BoundaryScanner::LineKind> BoundaryScanner::classify(
+    std::string_view text, bool at_end) {
+  std::string_view line = text.substr(line_start_);
+  // A mark, or the start of one: wait for the rest.
+  if (!line.empty() && line[0] == byte_order_mark[0] &&
+      line.size() < byte_order_mark.size() && !at_end) {
+    return std::nullopt;
+  }
+  if (line.starts_with(byte_order_mark)) {
+    line.remove_prefix(byte_order_mark.size());
+    // At the stream's start a mark is what it always is; later, the reader
+    // of the whole stream decides, so nothing is cut near it.
+    if (!(stream_start_ && line_start_ == 0)) held_ = true;
+  }
+  if (!line.empty() && (line[0] == '-' || line[0] == '.')) {
+    // Four bytes tell a marker, or a line that ends sooner, or the end.
+    if (line.size() < 4 && !at_end &&
+        line.find('\n') == std::string_view::npos) {
+      return std::nullopt;
+    }
+    if (is_marker(line.substr(0, 4), '-')) return LineKind::marker_start;
+    if (is_marker(line.substr(0, 4), '.')) return LineKind::marker_end;
+    return LineKind::other;
+  }
   if (!line.empty() && line[0] == '%') return LineKind::directive;
-  for (const char c : line) {
+  // Blank so far: looked at once, however long the line.
+  const std::size_t offset = text.size() - line.size();
+  std::size_t at = std::max(blank_to_, offset);
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
     if (c == ' ' || c == '\t' || c == '\r') continue;
     return c == '#' || c == '\n' ? LineKind::blank : LineKind::other;
   }
-  return LineKind::blank;
+  blank_to_ = at;
+  if (at_end) return LineKind::blank;
+  return std::nullopt;
 }
 
 void BoundaryScanner::cut_at(std::size_t position) {
@@ -74,20 +102,10 @@ void BoundaryScanner::cut_at(std::size_t position) {
   if (position > last_cut_) last_cut_ = position;
 }
 
-// One whole line, text[start, end) with its line feed, where a document
-// may begin.
-void BoundaryScanner::take_line(std::string_view text, std::size_t start,
-                                std::size_t end) {
-  std::string_view line = text.substr(start, end - start);
-  if (line.starts_with(byte_order_mark)) {
-    line.remove_prefix(byte_order_mark.size());
-    // At the stream's start a mark is what it always is; later, the reader
-    // of the whole stream decides, so nothing is cut near it.
-    if (!(stream_start_ && start == 0)) held_ = true;
-  }
-  switch (classify(line)) {
+void BoundaryScanner::take_kind(LineKind kind) {
+  switch (kind) {
     case LineKind::marker_start:
-      cut_at(directives_ != npos_ ? directives_ : start);
+      cut_at(directives_ != npos_ ? directives_ : line_start_);
       between_ = false;
       directives_ = npos_;
       break;
@@ -95,7 +113,7 @@ void BoundaryScanner::take_line(std::string_view text, std::size_t start,
       directives_ = npos_;
       break;
     case LineKind::directive:
-      if (directives_ == npos_) directives_ = start;
+      if (directives_ == npos_) directives_ = line_start_;
       break;
     case LineKind::blank:
       break;
@@ -106,65 +124,97 @@ void BoundaryScanner::take_line(std::string_view text, std::size_t start,
   }
 }
 
-void BoundaryScanner::scan_lines(std::string_view text, bool at_end) {
-  const std::size_t size = text.size();
-  while (next_ < size) {
-    if (between_) {
-      // Line by line: next_ is where a line begins.
-      const void* feed = std::memchr(text.data() + next_, '\n', size - next_);
-      if (feed == nullptr && !at_end) return;
-      const std::size_t end =
-          feed == nullptr ? size
-                          : static_cast<std::size_t>(
-                                static_cast<const char*>(feed) - text.data()) +
-                                1;
-      const std::size_t start = next_;
-      next_ = end;
-      take_line(text, start, end);
-      // The hunt below starts at a line feed: this line's own.
-      if (!between_) next_ = end - 1;
-      continue;
-    }
-    // Inside a document only marker lines matter: next_ is where the hunt
-    // for a line feed before "-" or "." goes on.
-    const std::size_t feed = find_dash_or_dot_line(text, next_);
-    if (feed == std::string_view::npos) {
-      // The last byte may be a line feed whose next line has not come.
-      next_ = size - 1;
+void BoundaryScanner::scan_between(std::string_view text, bool at_end) {
+  if (!kind_known_) {
+    const std::optional<LineKind> kind = classify(text, at_end);
+    if (!kind) {
+      next_ = text.size();
       return;
     }
-    const std::size_t start = feed + 1;
-    // The marker test needs four bytes, or the end of input after three.
-    if (size - start < 4 && !at_end) {
-      const void* line_end =
-          std::memchr(text.data() + start, '\n', size - start);
-      if (line_end == nullptr) {
-        next_ = feed;
-        return;
-      }
-    }
-    const std::string_view rest = text.substr(start, 4);
-    if (is_marker(rest, '-')) {
-      cut_at(start);
-      next_ = start;
-    } else if (is_marker(rest, '.')) {
-      between_ = true;
-      directives_ = npos_;
-      next_ = start;
-    } else {
-      next_ = start;
-    }
+    kind_known_ = true;
+    next_ = line_start_;
+    take_kind(*kind);
+    // The hunt inside a document starts at a line feed: this line's own,
+    // found from its start.
+    if (!between_) return;
+  }
+  const void* feed =
+      std::memchr(text.data() + next_, '\n', text.size() - next_);
+  if (feed == nullptr) {
+    next_ = text.size();
+    return;
+  }
+  line_start_ =
+      static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) +
+      1;
+  next_ = line_start_;
+  kind_known_ = false;
+  blank_to_ = 0;
+}
+
+void BoundaryScanner::scan_inside(std::string_view text, bool at_end) {
+  const std::size_t size = text.size();
+  const std::size_t feed = find_dash_or_dot_line(text, next_);
+  if (feed == std::string_view::npos) {
+    // The last byte may be a line feed whose next line has not come.
+    next_ = size - 1;
+    return;
+  }
+  const std::size_t start = feed + 1;
+  // The marker test needs four bytes, or a line that ends sooner, or the
+  // end of input after three.
+  const std::string_view rest = text.substr(start, 4);
+  if (rest.size() < 4 && !at_end && rest.find('\n') == std::string_view::npos) {
+    next_ = feed;
+    return;
+  }
+  next_ = start;
+  if (is_marker(rest, '-')) {
+    cut_at(start);
+  } else if (is_marker(rest, '.')) {
+    between_ = true;
+    line_start_ = start;
+    kind_known_ = false;
+    blank_to_ = 0;
   }
 }
 
 void BoundaryScanner::scan(std::string_view text, bool at_end) {
-  scan_lines(text, at_end);
+  for (;;) {
+    const std::size_t before = next_;
+    const bool was_between = between_;
+    const bool was_known = kind_known_;
+    if (next_ >= text.size() &&
+        !(between_ && !kind_known_ && at_end && line_start_ < text.size())) {
+      return;
+    }
+    if (between_) {
+      scan_between(text, at_end);
+    } else {
+      scan_inside(text, at_end);
+    }
+    // Stop once a step made no headway: it waits for more text.
+    if (next_ == before && between_ == was_between &&
+        kind_known_ == was_known) {
+      return;
+    }
+  }
 }
 
 void BoundaryScanner::drop_front(std::size_t bytes) {
   stream_start_ = false;
   last_cut_ = 0;
   next_ -= bytes;
+  if (line_start_ >= bytes) {
+    line_start_ -= bytes;
+  } else {
+    line_start_ = 0;
+  }
+  if (blank_to_ >= bytes) {
+    blank_to_ -= bytes;
+  } else {
+    blank_to_ = 0;
+  }
   if (directives_ != npos_) directives_ -= bytes;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace qelt::pipin {
@@ -33,13 +34,23 @@ class BoundaryScanner {
 
  private:
   enum class LineKind { marker_start, marker_end, directive, blank, other };
-  [[nodiscard]] static LineKind classify(std::string_view line);
-  void scan_lines(std::string_view text, bool at_end);
-  void take_line(std::string_view text, std::size_t start, std::size_t end);
+  // The kind of the line at line_start_, once enough of it has come.
+  [[nodiscard]] std::optional<LineKind> classify(std::string_view text,
+                                                 bool at_end);
+  void take_kind(LineKind kind);
+  void scan_between(std::string_view text, bool at_end);
+  void scan_inside(std::string_view text, bool at_end);
   void cut_at(std::size_t position);
 
-  std::size_t next_ = 0;            // where looking goes on
-  bool between_ = true;             // where a document may begin (see above)
+  // Where a document may begin, lines are read one by one: line_start_ is
+  // the current one's start, and once its kind is known, next_ is where
+  // the hunt for its end goes on. Inside a document, next_ is where the
+  // hunt for a line feed before "-" or "." goes on.
+  bool between_ = true;
+  std::size_t line_start_ = 0;
+  bool kind_known_ = false;
+  std::size_t blank_to_ = 0;  // the line is blank up to here, at least
+  std::size_t next_ = 0;
   std::size_t directives_ = npos_;  // the first directive line there
   bool held_ = false;               // a mark was seen: no cut at the next ---
   bool stream_start_ = true;        // nothing dropped yet

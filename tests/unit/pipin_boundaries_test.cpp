@@ -39,7 +39,7 @@ std::vector<std::string> pieces_of(std::string_view stream, std::size_t step) {
 TEST(boundary_scanner, cuts_where_a_document_may_begin_and_nowhere_else) {
   struct Case {
     const char* name;
-    std::string_view stream;
+    std::string stream;
     std::vector<std::string> pieces;
   };
   const Case cases[] = {
@@ -79,6 +79,15 @@ TEST(boundary_scanner, cuts_where_a_document_may_begin_and_nowhere_else) {
       {"a marker line inside a quoted scalar still cuts",
        "a: \"x\n---\ny\"\n",
        {"a: \"x\n", "---\ny\"\n"}},
+      {"long blank and comment lines between documents",
+       "a\n...\n" + std::string(300, ' ') + "\n  #" + std::string(300, 'c') +
+           "\n%YAML 1.2\n---\nb\n",
+       {"a\n...\n" + std::string(300, ' ') + "\n  #" + std::string(300, 'c') +
+            "\n",
+        "%YAML 1.2\n---\nb\n"}},
+      {"a long first line",
+       std::string(300, 'x') + "\n---\nb",
+       {std::string(300, 'x') + "\n", "---\nb"}},
       {"a lone carriage return is not looked at",
        "a\r---\rb\n",
        {"a\r---\rb\n"}},
