@@ -164,17 +164,20 @@ class InOrder {
   std::optional<std::string> failure_;
 };
 
-// The worker threads, and the channels to and from them. Ending it stops
-// and joins every worker: none outlives the search.
+// The worker threads, and the channels to and from them. A worker starts
+// when a piece is handed out and every one started so far is busy, so a
+// small input costs no threads. Ending it stops and joins every worker:
+// none outlives the search.
 class Workers {
  public:
-  Workers(std::size_t count, std::size_t window, const SearchQuery& query,
+  Workers(std::size_t most, std::size_t window, const SearchQuery& query,
           pipin::PieceSource& source)
-      : work_(window), results_(window) {
-    threads_.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      threads_.emplace_back([this, &query, &source] { work(query, source); });
-    }
+      : most_(most),
+        query_(query),
+        source_(source),
+        work_(window),
+        results_(window) {
+    threads_.reserve(most);
   }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
@@ -184,7 +187,11 @@ class Workers {
     for (std::thread& thread : threads_) thread.join();
   }
 
-  [[nodiscard]] bool give(pipin::Piece piece) {
+  /// Hands piece out; busy is how many pieces are out already.
+  [[nodiscard]] bool give(pipin::Piece piece, std::size_t busy) {
+    if (busy >= threads_.size() && threads_.size() < most_) {
+      threads_.emplace_back([this] { work(); });
+    }
     return work_.send(std::move(piece));
   }
   [[nodiscard]] std::optional<PieceResult> wait_result() {
@@ -195,12 +202,12 @@ class Workers {
   }
 
  private:
-  void work(const SearchQuery& query, pipin::PieceSource& source) {
+  void work() {
     while (std::optional<pipin::Piece> piece = work_.receive()) {
       const std::size_t index = piece->index;
       PieceResult result;
       try {
-        result = search_piece(std::move(*piece), query, {}, source);
+        result = search_piece(std::move(*piece), query_, {}, source_);
       } catch (const std::bad_alloc&) {
         result = PieceResult{};
         result.index = index;
@@ -211,6 +218,9 @@ class Workers {
     }
   }
 
+  std::size_t most_;
+  const SearchQuery& query_;
+  pipin::PieceSource& source_;
   pipin::Channel<pipin::Piece> work_;
   pipin::Channel<PieceResult> results_;
   std::vector<std::thread> threads_;
@@ -229,6 +239,11 @@ void search_in_parallel(pipin::PieceSource& source, InOrder& in_order,
   // Pieces handed out and not yet taken back: bounds the memory, however
   // long one piece takes while the others go on.
   const std::size_t window = 2 * count;
+  // The first piece is searched here, in order: an input of one piece
+  // needs no worker at all.
+  std::optional<pipin::Piece> first = source.next();
+  if (!first) return;
+  in_order.search_next(std::move(*first));
   Workers workers(count, window, query, source);
   std::size_t out = 0;
   bool input_done = false;
@@ -247,7 +262,7 @@ void search_in_parallel(pipin::PieceSource& source, InOrder& in_order,
       input_done = true;
       continue;
     }
-    if (!workers.give(std::move(*piece))) return;
+    if (!workers.give(std::move(*piece), out)) return;
     ++out;
     while (out > 0 && !in_order.failed()) {
       std::optional<PieceResult> ready = workers.ready_result();
