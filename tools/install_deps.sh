@@ -7,11 +7,12 @@ command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
 command -v clang-format >/dev/null || need+=(clang-format)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+# The read-back check (readback.pyyaml) and the benchmarks' PyYAML peer.
+/usr/bin/python3 -c 'import yaml' 2>/dev/null || need+=(python3-yaml)
 if [ "${1:-}" = "--bench" ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   [ -f /usr/include/yaml.h ] || need+=(libyaml-dev)
   [ -f /usr/include/libfyaml.h ] || need+=(libfyaml-dev)
-  python3 -c 'import yaml' 2>/dev/null || need+=(python3-yaml)
   command -v hyperfine >/dev/null || need+=(hyperfine)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
