@@ -1,8 +1,8 @@
 #include "app/search.h"
 
 #include <cassert>
+#include <exception>
 #include <map>
-#include <new>
 #include <thread>
 #include <utility>
 
@@ -208,11 +208,13 @@ class Workers {
       PieceResult result;
       try {
         result = search_piece(std::move(*piece), query_, {}, source_);
-      } catch (const std::bad_alloc&) {
+      } catch (const std::exception& error) {
+        // Memory that ran out, say: the main thread decides, as for any
+        // other failed piece.
         result = PieceResult{};
         result.index = index;
         result.outcome = PieceOutcome::failed;
-        result.failure = "out of memory";
+        result.failure = error.what();
       }
       if (!results_.send(std::move(result))) return;
     }

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <mutex>
-#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -153,12 +153,11 @@ ReadOutcome read_some(int descriptor, base::InputBuffer& buffer) {
 // The pump body. Every way it ends is told through shared, as a value: the
 // receiving side decides what a failure means. Ends early, quietly, when
 // the receiving side stopped taking pieces.
-void pump(int descriptor, PumpShared& shared) {
+void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
   widen_pipe(descriptor);
   const std::size_t piece_bytes = shared.options().piece_bytes;
   base::InputBuffer current = shared.take_buffer();
   BoundaryScanner scanner;
-  std::uint64_t total = 0;
   std::size_t index = 0;
   const auto hand_over = [&](base::InputBuffer text) {
     return shared.pieces().send(Piece{std::move(text), index++});
@@ -196,11 +195,12 @@ void pump(int descriptor, PumpShared& shared) {
 }
 
 void run_pump(Descriptor input, std::shared_ptr<PumpShared> shared) noexcept {
+  std::uint64_t total = 0;  // bytes read
   try {
-    pump(input.get(), *shared);
-  } catch (const std::bad_alloc&) {
-    // The channel's queue could not grow.
-    shared->finish(PumpEnd{0, "out of memory for the input"});
+    pump(input.get(), *shared, total);
+  } catch (const std::exception& error) {
+    // The channel's queue could not grow, say: told as a failed read.
+    shared->finish(PumpEnd{total, std::string(error.what())});
   }
 }
 
