@@ -41,7 +41,7 @@ class PumpShared {
 
   void give_buffer(base::InputBuffer buffer) {
     // A buffer that held a huge document would keep its memory: it goes.
-    if (buffer.size() > 4 * options_.piece_bytes) return;
+    if (buffer.size() > 2 * options_.piece_bytes) return;
     buffer.truncate(0);
     const std::lock_guard lock(mutex_);
     if (pool_.size() < options_.pooled_buffers) {
