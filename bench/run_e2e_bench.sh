@@ -126,17 +126,28 @@ for part in "${parts[@]}"; do
     small)
       file=$(stream_file yaml 0.005)
       if command -v hyperfine >/dev/null; then
-        json="$work/small.json"
-        hyperfine --style none --warmup 20 --runs 300 --export-json "$json" \
-          "cat $file | cat >/dev/null" \
-          "cat $file | $qelt bench-target >/dev/null" \
-          "cat $file | QELT_THREADS=1 $qelt bench-target >/dev/null" >/dev/null
-        python3 - "$json" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-cat = results[0]["median"]
-for name, result in zip(["cat | cat", "cat | qelt", "cat | qelt (QELT_THREADS=1)"], results):
-    print("small stream: %-28s median %.2f ms  (%.2f x cat)" % (name, result["median"] * 1e3, result["median"] / cat))
+        # Rounds of hyperfine runs, the commands in turn, so that a busy
+        # moment of the machine weighs on every command alike; the median
+        # of the rounds' medians counts.
+        small=("cat $file | cat >/dev/null"
+          "cat $file | $qelt bench-target >/dev/null"
+          "cat $file | QELT_THREADS=1 $qelt bench-target >/dev/null")
+        for ((i = 0; i < runs; i++)); do
+          for c in 0 1 2; do
+            hyperfine --style none --warmup 10 --runs 100 \
+              --export-json "$work/small-$c-$i.json" "${small[$c]}" >/dev/null 2>&1
+          done
+        done
+        python3 - "$work" "$runs" <<'PY'
+import json, statistics, sys
+work, runs = sys.argv[1], int(sys.argv[2])
+names = ["cat | cat", "cat | qelt", "cat | qelt (QELT_THREADS=1)"]
+medians = [statistics.median(
+    json.load(open("%s/small-%d-%d.json" % (work, c, i)))["results"][0]["median"]
+    for i in range(runs)) for c in range(3)]
+for name, m in zip(names, medians):
+    print("small stream (5.9 KB): %-28s median %.2f ms  (%.2f x cat)"
+          % (name, m * 1e3, m / medians[0]))
 PY
       else
         echo "skipping small: hyperfine not installed" >&2

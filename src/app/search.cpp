@@ -241,11 +241,6 @@ void search_in_parallel(pipin::PieceSource& source, InOrder& in_order,
   // Pieces handed out and not yet taken back: bounds the memory, however
   // long one piece takes while the others go on.
   const std::size_t window = 2 * count;
-  // The first piece is searched here, in order: an input of one piece
-  // needs no worker at all.
-  std::optional<pipin::Piece> first = source.next();
-  if (!first) return;
-  in_order.search_next(std::move(*first));
   Workers workers(count, window, query, source);
   std::size_t out = 0;
   bool input_done = false;
@@ -262,6 +257,13 @@ void search_in_parallel(pipin::PieceSource& source, InOrder& in_order,
     std::optional<pipin::Piece> piece = source.next();
     if (!piece) {
       input_done = true;
+      continue;
+    }
+    // Keeping up with the input, nothing out and nothing more waiting: the
+    // piece is searched here, in order, and a small or slow input costs no
+    // worker at all.
+    if (out == 0 && !source.piece_waiting()) {
+      in_order.search_next(std::move(*piece));
       continue;
     }
     if (!workers.give(std::move(*piece), out)) return;

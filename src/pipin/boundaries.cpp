@@ -179,8 +179,10 @@ void BoundaryScanner::scan_inside(std::string_view text, bool at_end) {
   }
 }
 
-void BoundaryScanner::scan(std::string_view text, bool at_end) {
+void BoundaryScanner::scan(std::string_view text, bool at_end,
+                           std::size_t enough) {
   for (;;) {
+    if (last_cut_ >= enough) return;
     const std::size_t before = next_;
     const bool was_between = between_;
     const bool was_known = kind_known_;

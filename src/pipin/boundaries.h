@@ -19,11 +19,12 @@ namespace qelt::pipin {
 /// made, so that such a mark is read in the stream's own context.
 class BoundaryScanner {
  public:
-  /// Looks at the lines of text not looked at yet. text is what was read
-  /// so far, from the start of the current piece: the same bytes as at the
-  /// last call, and maybe more; at_end says that no more will come. A line
-  /// is looked at once it is whole.
-  void scan(std::string_view text, bool at_end);
+  /// Looks at the lines of text not looked at yet, or until a cut at or
+  /// after enough is found. text is what was read so far, from the start
+  /// of the current piece: the same bytes as at the last call, and maybe
+  /// more; at_end says that no more will come.
+  void scan(std::string_view text, bool at_end,
+            std::size_t enough = static_cast<std::size_t>(-1));
 
   /// The latest cut found: text[0, cut) is whole documents. 0: none yet.
   [[nodiscard]] std::size_t last_cut() const { return last_cut_; }

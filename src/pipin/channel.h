@@ -48,6 +48,12 @@ class Channel {
     return take(lock);
   }
 
+  /// Whether nothing is queued at this moment.
+  [[nodiscard]] bool empty() {
+    const std::lock_guard lock(mutex_);
+    return queue_.empty();
+  }
+
   /// No more sends: what is queued is still received, then nullopt.
   void close() {
     {

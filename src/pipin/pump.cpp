@@ -162,6 +162,20 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
   const auto hand_over = [&](base::InputBuffer text) {
     return shared.pieces().send(Piece{std::move(text), index++});
   };
+  // Hands text[0, cut) over; what follows goes on in a fresh buffer. False
+  // when the pump is to end.
+  const auto cut_and_hand_over = [&](std::size_t cut) {
+    base::InputBuffer next = shared.take_buffer();
+    if (!next.append(current.view().substr(cut))) {
+      shared.finish(PumpEnd{total, "out of memory for the input"});
+      return false;
+    }
+    current.truncate(cut);
+    scanner.drop_front(cut);
+    if (!hand_over(std::move(current))) return false;
+    current = std::move(next);
+    return true;
+  };
   for (;;) {
     const ReadOutcome read = read_some(descriptor, current);
     if (read.failure) {
@@ -170,26 +184,21 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
     }
     total += read.bytes;
     const bool at_end = read.bytes == 0;
-    scanner.scan(current.view(), at_end);
+    // Whole documents go as soon as there are enough of them, or as soon
+    // as the producer pauses: they are searched while it works on.
+    scanner.scan(current.view(), at_end, piece_bytes);
+    while (scanner.last_cut() >= piece_bytes) {
+      if (!cut_and_hand_over(scanner.last_cut())) return;
+      scanner.scan(current.view(), at_end, piece_bytes);
+    }
     if (at_end) {
       if (!current.empty() && !hand_over(std::move(current))) return;
       break;
     }
-    // Whole documents go as soon as there are enough of them, or as soon
-    // as the producer pauses: they are searched while it works on.
-    const std::size_t cut = scanner.last_cut();
-    if (cut == 0) continue;
-    const bool paused = read.bytes < read_block && !readable_now(descriptor);
-    if (cut < piece_bytes && !paused) continue;
-    base::InputBuffer next = shared.take_buffer();
-    if (!next.append(current.view().substr(cut))) {
-      shared.finish(PumpEnd{total, "out of memory for the input"});
+    if (scanner.last_cut() > 0 && read.bytes < read_block &&
+        !readable_now(descriptor) && !cut_and_hand_over(scanner.last_cut())) {
       return;
     }
-    current.truncate(cut);
-    scanner.drop_front(cut);
-    if (!hand_over(std::move(current))) return;
-    current = std::move(next);
   }
   shared.finish(PumpEnd{total, std::nullopt});
 }
@@ -227,6 +236,10 @@ PieceSource::~PieceSource() {
 
 std::optional<Piece> PieceSource::next() {
   return shared_->pieces().receive();
+}
+
+bool PieceSource::piece_waiting() const {
+  return !shared_->pieces().empty();
 }
 
 PumpEnd PieceSource::end() const {

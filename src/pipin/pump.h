@@ -50,6 +50,8 @@ class PieceSource {
   /// The next piece, waiting for it; nullopt once the input ended (see
   /// end()) or the source was abandoned.
   [[nodiscard]] std::optional<Piece> next();
+  /// Whether a piece is waiting to be taken at this moment.
+  [[nodiscard]] bool piece_waiting() const;
   /// After next() gave nullopt: how the input ended.
   [[nodiscard]] PumpEnd end() const;
   /// Gives a piece's buffer back to be filled again.

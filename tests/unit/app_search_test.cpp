@@ -38,11 +38,18 @@ void expect_same_everywhere(std::string_view input,
         Delivery delivery;
         delivery.threads = count;
         delivery.seed = seed;
-        const Found streamed =
-            search_streamed(input, query.path, query.value, delivery);
-        EXPECT_EQ(streamed.data, whole.data);
-        EXPECT_EQ(streamed.failed, whole.failed);
-        EXPECT_EQ(streamed.matches, whole.matches);
+        // Trickled, pieces are searched as they come; in one burst, they
+        // queue up for the workers.
+        for (const bool burst : {false, true}) {
+          SCOPED_TRACE(burst ? "in one burst" : "trickled");
+          delivery.most_per_write = burst ? 1 << 20 : 64;
+          delivery.pauses = !burst;
+          const Found streamed =
+              search_streamed(input, query.path, query.value, delivery);
+          EXPECT_EQ(streamed.data, whole.data);
+          EXPECT_EQ(streamed.failed, whole.failed);
+          EXPECT_EQ(streamed.matches, whole.matches);
+        }
       }
     }
   }
