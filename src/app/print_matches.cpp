@@ -1,35 +1,38 @@
 #include "app/print_matches.h"
 
+#include <string>
+
 #include "base/fatal_stop.h"
 #include "base/standard_output.h"
-#include "base/text_sink.h"
 #include "writer/document_writer.h"
 
 namespace qelt::app {
 
-std::optional<std::string> render_match(const document::Node& document) {
-  base::OutputBuffer buffer;
-  writer::DocumentWriter writer(buffer);
-  if (writer.write_document(document) != writer::WriteResult::ok) {
-    return std::nullopt;
-  }
-  buffer.text().push_back('\n');
-  return std::move(buffer.text());
+bool RenderedMatches::try_add(const document::Node& document) {
+  writer::DocumentWriter writer(text_);
+  return writer.write_document(document) == writer::WriteResult::ok &&
+         text_.append("\n");
 }
 
-void print_rendered(std::span<const std::string> texts) {
-  // Each match leaves in one print.
-  for (const std::string& text : texts) base::print_or_stop(text);
+void RenderedMatches::add(const document::Node& document) {
+  if (!try_add(document)) {
+    base::stop_composed("the matched documents exceed the output budget");
+  }
 }
 
-void print_matches(std::span<const document::Node* const> documents) {
-  for (const document::Node* document : documents) {
-    // One text at a time: a large match does not keep its memory while the
-    // next one is written.
-    const std::optional<std::string> text = render_match(*document);
-    if (!text) base::stop_composed("writing a matched document failed");
-    base::print_or_stop(*text);
-  }
+void RenderedMatches::print() const {
+  print_rendered(text_.blocks());
+}
+
+void print_rendered(std::span<const std::string> blocks) {
+  for (const std::string& block : blocks) base::print_or_stop(block);
+}
+
+void print_matches(std::span<const document::Node* const> documents,
+                   std::uint64_t budget) {
+  RenderedMatches rendered(budget);
+  for (const document::Node* document : documents) rendered.add(*document);
+  rendered.print();
 }
 
 }  // namespace qelt::app

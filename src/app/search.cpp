@@ -1,6 +1,7 @@
 #include "app/search.h"
 
 #include <cassert>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <thread>
@@ -28,17 +29,37 @@ struct PieceResult {
   PieceOutcome outcome = PieceOutcome::ok;
   std::string failure;
   document::AliasTally tally;  // counted on from the one given
+  bool has_matches = false;
+  // The matches' text, when it fits the output budget of the input up to
+  // the piece's end; the final budget, of the whole input, may allow more.
+  bool rendered_whole = false;
+  std::uint64_t rendered_bytes = 0;
   std::vector<std::string> matches;
-  std::optional<pipin::Piece> kept;  // over_allowance: to read it again
+  std::uint64_t end = 0;  // bytes of input up to the piece's end
+  // over_allowance, or matches: to read it again if need be.
+  std::optional<pipin::Piece> kept;
 };
 
+// Renders the matches of a piece into at most budget bytes; nullopt when
+// they need more.
+std::optional<RenderedMatches> render_within(
+    const document::DocumentList& matches, std::uint64_t budget) {
+  RenderedMatches rendered(budget);
+  for (const document::Node* root : matches.roots()) {
+    if (!rendered.try_add(*root)) return std::nullopt;
+  }
+  return rendered;
+}
+
 // Checks, loads and matches one piece, the alias allowance counted on from
-// tally. The piece's buffer goes back to source unless it is kept.
+// tally, and renders its matches. The piece's buffer goes back to source
+// unless it is kept.
 PieceResult search_piece(pipin::Piece piece, const SearchQuery& query,
                          const document::AliasTally& tally,
                          pipin::PieceSource& source) {
   PieceResult result;
   result.index = piece.index;
+  result.end = piece.end;
   const std::string_view text = piece.text.view();
   // Pieces are whole lines, so checking pieces checks lines.
   if (!base::is_valid_utf8(text)) {
@@ -64,21 +85,26 @@ PieceResult search_piece(pipin::Piece piece, const SearchQuery& query,
     source.recycle(std::move(piece.text));
     return result;
   }
-  // The documents are views of the piece: rendered before it goes back.
-  for (const document::Node* root : loaded.documents().roots()) {
-    std::optional<std::string> rendered = render_match(*root);
-    if (!rendered) {
-      result.outcome = PieceOutcome::failed;
-      result.failure = "writing a matched document failed";
-      break;
-    }
-    result.matches.push_back(std::move(*rendered));
+  if (loaded.documents().empty()) {
+    source.recycle(std::move(piece.text));
+    return result;
   }
-  source.recycle(std::move(piece.text));
+  // The documents are views of the piece: rendered while it is here, and
+  // the piece kept until the budget is known to allow what was rendered.
+  result.has_matches = true;
+  std::optional<RenderedMatches> rendered =
+      render_within(loaded.documents(), output_budget(piece.end));
+  if (rendered) {
+    result.rendered_whole = true;
+    result.rendered_bytes = rendered->size();
+    result.matches = std::move(*rendered).take_blocks();
+  }
+  result.kept = std::move(piece);
   return result;
 }
 
-// Takes piece results in input order and keeps the stream's account.
+// Takes piece results in input order and keeps the stream's account: the
+// alias allowance, and the matches' text within the output budget.
 class InOrder {
  public:
   InOrder(const SearchQuery& query, pipin::PieceSource& source)
@@ -108,16 +134,52 @@ class InOrder {
     apply_counted(search_piece(std::move(piece), query_, tally_, source_));
   }
 
+  /// After the last piece, input_bytes in all: the matches held back for
+  /// the budget are rendered now that it is known.
+  void finish(std::uint64_t input_bytes) {
+    if (failed()) return;
+    std::uint64_t left = output_budget(input_bytes) - held_bytes_;
+    for (Segment& segment : segments_) {
+      if (!segment.piece) continue;
+      document::AliasTally tally = segment.tally;
+      const document::LoadResult loaded =
+          document::load_matches(segment.piece->text.view(), query_.segments,
+                                 query_.search_value, tally);
+      std::optional<RenderedMatches> rendered;
+      if (loaded.ok()) rendered = render_within(loaded.documents(), left);
+      if (!rendered) {
+        fail("the matched documents exceed the output budget");
+        return;
+      }
+      left -= rendered->size();
+      segment.matches = std::move(*rendered).take_blocks();
+      source_.recycle(std::move(segment.piece->text));
+      segment.piece.reset();
+    }
+  }
+
   [[nodiscard]] bool failed() const { return failure_.has_value(); }
-  [[nodiscard]] std::size_t next_index() const { return next_; }
   [[nodiscard]] SearchOutcome outcome() && {
     SearchOutcome outcome;
     outcome.failure = std::move(failure_);
-    outcome.matches = std::move(matches_);
+    if (outcome.failure) return outcome;
+    for (Segment& segment : segments_) {
+      for (std::string& block : segment.matches) {
+        outcome.matches.push_back(std::move(block));
+      }
+    }
     return outcome;
   }
 
  private:
+  // The matches of one piece: their text, or the piece itself while the
+  // budget is not known to allow them.
+  struct Segment {
+    std::vector<std::string> matches;
+    std::optional<pipin::Piece> piece;
+    document::AliasTally tally;  // the account before the piece
+  };
+
   void fail(std::string message) {
     if (!failure_) failure_ = std::move(message);
   }
@@ -135,8 +197,9 @@ class InOrder {
       fail(std::string(document::too_many_copies));
       return;
     }
+    const document::AliasTally before = tally_;
     tally_ = document::followed_by(tally_, result.tally);
-    take_matches(result);
+    take_matches(result, before);
   }
 
   void apply_counted(PieceResult result) {
@@ -145,14 +208,26 @@ class InOrder {
       fail(std::move(result.failure));
       return;
     }
+    const document::AliasTally before = tally_;
     tally_ = result.tally;
-    take_matches(result);
+    take_matches(result, before);
   }
 
-  void take_matches(PieceResult& result) {
-    for (std::string& text : result.matches) {
-      matches_.push_back(std::move(text));
+  // The text is held while all held so far fits the budget of the input
+  // read so far, which the final budget can only exceed; past it, the
+  // piece is held instead, which is smaller than its text would be.
+  void take_matches(PieceResult& result, const document::AliasTally& before) {
+    if (!result.has_matches) return;
+    Segment& segment = segments_.emplace_back();
+    if (result.rendered_whole &&
+        held_bytes_ + result.rendered_bytes <= output_budget(result.end)) {
+      held_bytes_ += result.rendered_bytes;
+      segment.matches = std::move(result.matches);
+      source_.recycle(std::move(result.kept->text));
+      return;
     }
+    segment.piece = std::move(result.kept);
+    segment.tally = before;
   }
 
   const SearchQuery& query_;
@@ -160,7 +235,8 @@ class InOrder {
   std::map<std::size_t, PieceResult> waiting_;
   std::size_t next_ = 0;
   document::AliasTally tally_;
-  std::vector<std::string> matches_;
+  std::vector<Segment> segments_;
+  std::uint64_t held_bytes_ = 0;  // of the matches' text held
   std::optional<std::string> failure_;
 };
 
@@ -286,18 +362,24 @@ SearchOutcome search_input(pipin::PieceSource& source, const SearchQuery& query,
   } else {
     search_in_parallel(source, in_order, query, workers);
   }
-  const bool failed = in_order.failed();
-  if (failed) source.abandon();
-  SearchOutcome outcome = std::move(in_order).outcome();
-  if (failed) {
+  if (in_order.failed()) {
+    source.abandon();
+    SearchOutcome outcome = std::move(in_order).outcome();
     outcome.data_arrived = true;
     return outcome;
   }
   const pipin::PumpEnd end = source.end();
-  outcome.data_arrived = end.bytes > 0;
   // A read that fails before any byte means nothing was sent; after data,
   // the stream is cut short and unusable.
-  if (end.failure && outcome.data_arrived) outcome.failure = end.failure;
+  if (end.failure && end.bytes > 0) {
+    SearchOutcome outcome;
+    outcome.data_arrived = true;
+    outcome.failure = end.failure;
+    return outcome;
+  }
+  in_order.finish(end.bytes);
+  SearchOutcome outcome = std::move(in_order).outcome();
+  outcome.data_arrived = end.bytes > 0;
   return outcome;
 }
 

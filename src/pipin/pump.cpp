@@ -159,8 +159,10 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
   base::InputBuffer current = shared.take_buffer();
   BoundaryScanner scanner;
   std::size_t index = 0;
+  std::uint64_t handed = 0;  // bytes handed over
   const auto hand_over = [&](base::InputBuffer text) {
-    return shared.pieces().send(Piece{std::move(text), index++});
+    handed += text.size();
+    return shared.pieces().send(Piece{std::move(text), index++, handed});
   };
   // Hands text[0, cut) over; what follows goes on in a fresh buffer. False
   // when the pump is to end.

@@ -18,6 +18,7 @@ namespace qelt::pipin {
 struct Piece {
   base::InputBuffer text;
   std::size_t index = 0;
+  std::uint64_t end = 0;  // bytes of input up to the piece's end
 };
 
 /// How the input ended, once every piece was handed over.

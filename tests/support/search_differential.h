@@ -29,7 +29,7 @@ namespace qelt::testing {
 struct Found {
   bool data = false;
   bool failed = false;
-  std::vector<std::string> matches;
+  std::string text;  // the matches as printed
 
   bool operator==(const Found&) const = default;
 };
@@ -49,14 +49,19 @@ inline Found search_whole(std::string_view input, std::string_view path,
     found.failed = true;
     return found;
   }
+  // Rendered whole under the budget of the whole input, as one run would.
+  app::RenderedMatches rendered(app::output_budget(input.size()));
   for (const document::Node* root : loaded.documents().roots()) {
-    std::optional<std::string> text = app::render_match(*root);
-    if (!text) {
+    if (!rendered.try_add(*root)) {
       found.failed = true;
       return found;
     }
-    found.matches.push_back(std::move(*text));
   }
+  std::string text;
+  for (const std::string& block : std::move(rendered).take_blocks()) {
+    text += block;
+  }
+  found.text = std::move(text);
   return found;
 }
 
@@ -100,7 +105,9 @@ inline Found search_streamed(std::string_view input, std::string_view path,
         app::search_input(source, query, delivery.threads);
     found.data = outcome.data_arrived;
     found.failed = outcome.failure.has_value();
-    if (!found.failed) found.matches = std::move(outcome.matches);
+    if (!found.failed) {
+      for (const std::string& block : outcome.matches) found.text += block;
+    }
   }
   writer.join();
   return found;

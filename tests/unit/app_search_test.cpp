@@ -48,7 +48,7 @@ void expect_same_everywhere(std::string_view input,
               search_streamed(input, query.path, query.value, delivery);
           EXPECT_EQ(streamed.data, whole.data);
           EXPECT_EQ(streamed.failed, whole.failed);
-          EXPECT_EQ(streamed.matches, whole.matches);
+          EXPECT_EQ(streamed.text, whole.text);
         }
       }
     }
@@ -116,6 +116,36 @@ TEST(search_input, agrees_with_one_reader_of_the_whole_stream) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     expect_same_everywhere(c.stream, {1, 2, 3, 8}, {1, 2});
+  }
+}
+
+TEST(search_input, a_match_past_the_budget_so_far_waits_for_the_whole_input) {
+  // 20,000 copies of a 4,000-byte text: 80 MB of output from 84 KB of
+  // input, more than the budget of the input read up to there; the input
+  // after it raises the budget enough. Without that input, the same match
+  // is over the budget.
+  const std::string text(4000, 'x');
+  std::string copies = "---\nmetadata:\n  name: web\nt: &t " + text + "\nc: [";
+  for (int i = 0; i < 20000; ++i) copies += i == 0 ? "*t" : ", *t";
+  copies += "]\n";
+  const std::string filler = repeated("---\nmetadata:\n  name: db\n", 8000);
+  for (const bool with_filler : {true, false}) {
+    SCOPED_TRACE(with_filler ? "more input after it" : "nothing after it");
+    const std::string input = with_filler ? copies + filler : copies;
+    const Found whole = search_whole(input, "metadata.name", "web");
+    EXPECT_EQ(whole.failed, !with_filler);
+    for (const std::size_t threads : {1UL, 3UL}) {
+      SCOPED_TRACE(threads);
+      Delivery delivery;
+      delivery.threads = threads;
+      delivery.piece_bytes = 4096;
+      delivery.most_per_write = 1 << 16;
+      delivery.pauses = false;
+      const Found streamed =
+          search_streamed(input, "metadata.name", "web", delivery);
+      EXPECT_EQ(streamed.failed, whole.failed);
+      EXPECT_TRUE(streamed.text == whole.text);
+    }
   }
 }
 
