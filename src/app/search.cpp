@@ -1,5 +1,7 @@
 #include "app/search.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <exception>
@@ -51,12 +53,21 @@ std::optional<RenderedMatches> render_within(
   return rendered;
 }
 
+// What the search's threads share: the query, the source the pieces come
+// from and go back to, and the bytes of matches' text rendered so far.
+struct SearchShared {
+  const SearchQuery& query;
+  pipin::PieceSource& source;
+  std::atomic<std::uint64_t> rendered{0};
+};
+
 // Checks, loads and matches one piece, the alias allowance counted on from
-// tally, and renders its matches. The piece's buffer goes back to source
-// unless it is kept.
-PieceResult search_piece(pipin::Piece piece, const SearchQuery& query,
-                         const document::AliasTally& tally,
-                         pipin::PieceSource& source) {
+// tally, and renders its matches. The piece's buffer goes back to the
+// source unless it is kept.
+PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
+                         SearchShared& shared) {
+  const SearchQuery& query = shared.query;
+  pipin::PieceSource& source = shared.source;
   PieceResult result;
   result.index = piece.index;
   result.end = piece.end;
@@ -92,9 +103,15 @@ PieceResult search_piece(pipin::Piece piece, const SearchQuery& query,
   // The documents are views of the piece: rendered while it is here, and
   // the piece kept until the budget is known to allow what was rendered.
   result.has_matches = true;
+  // What was rendered before counts against the budget: the text held at
+  // once stays near it, however many pieces are rendered side by side.
+  // Too little here only holds the piece back for the end.
+  const std::uint64_t budget = output_budget(piece.end);
+  const std::uint64_t before = std::min(shared.rendered.load(), budget);
   std::optional<RenderedMatches> rendered =
-      render_within(loaded.documents(), output_budget(piece.end));
+      render_within(loaded.documents(), budget - before);
   if (rendered) {
+    shared.rendered += rendered->size();
     result.rendered_whole = true;
     result.rendered_bytes = rendered->size();
     result.matches = std::move(*rendered).take_blocks();
@@ -107,8 +124,8 @@ PieceResult search_piece(pipin::Piece piece, const SearchQuery& query,
 // alias allowance, and the matches' text within the output budget.
 class InOrder {
  public:
-  InOrder(const SearchQuery& query, pipin::PieceSource& source)
-      : query_(query), source_(source) {}
+  explicit InOrder(SearchShared& shared)
+      : shared_(shared), query_(shared.query), source_(shared.source) {}
 
   /// A result of a piece read alone from an empty account, in any order.
   void take_alone(PieceResult result) {
@@ -131,7 +148,7 @@ class InOrder {
   void search_next(pipin::Piece piece) {
     assert(piece.index == next_);
     ++next_;
-    apply_counted(search_piece(std::move(piece), query_, tally_, source_));
+    apply_counted(search_piece(std::move(piece), tally_, shared_));
   }
 
   /// After the last piece, input_bytes in all: the matches held back for
@@ -189,8 +206,7 @@ class InOrder {
     if (result.outcome == PieceOutcome::over_allowance) {
       // Read again now that the account before it is known: it may allow
       // more than an empty one did, or not.
-      apply_counted(
-          search_piece(std::move(*result.kept), query_, tally_, source_));
+      apply_counted(search_piece(std::move(*result.kept), tally_, shared_));
       return;
     }
     if (!document::fits_after(tally_, result.tally)) {
@@ -230,6 +246,7 @@ class InOrder {
     segment.tally = before;
   }
 
+  SearchShared& shared_;
   const SearchQuery& query_;
   pipin::PieceSource& source_;
   std::map<std::size_t, PieceResult> waiting_;
@@ -246,13 +263,8 @@ class InOrder {
 // none outlives the search.
 class Workers {
  public:
-  Workers(std::size_t most, std::size_t window, const SearchQuery& query,
-          pipin::PieceSource& source)
-      : most_(most),
-        query_(query),
-        source_(source),
-        work_(window),
-        results_(window) {
+  Workers(std::size_t most, std::size_t window, SearchShared& shared)
+      : most_(most), shared_(shared), work_(window), results_(window) {
     threads_.reserve(most);
   }
   Workers(const Workers&) = delete;
@@ -283,7 +295,7 @@ class Workers {
       const std::size_t index = piece->index;
       PieceResult result;
       try {
-        result = search_piece(std::move(*piece), query_, {}, source_);
+        result = search_piece(std::move(*piece), {}, shared_);
       } catch (const std::exception& error) {
         // Memory that ran out, say: the main thread decides, as for any
         // other failed piece.
@@ -297,8 +309,7 @@ class Workers {
   }
 
   std::size_t most_;
-  const SearchQuery& query_;
-  pipin::PieceSource& source_;
+  SearchShared& shared_;
   pipin::Channel<pipin::Piece> work_;
   pipin::Channel<PieceResult> results_;
   std::vector<std::thread> threads_;
@@ -312,12 +323,13 @@ void search_in_order(pipin::PieceSource& source, InOrder& in_order) {
   }
 }
 
-void search_in_parallel(pipin::PieceSource& source, InOrder& in_order,
-                        const SearchQuery& query, std::size_t count) {
+void search_in_parallel(SearchShared& shared, InOrder& in_order,
+                        std::size_t count) {
+  pipin::PieceSource& source = shared.source;
   // Pieces handed out and not yet taken back: bounds the memory, however
   // long one piece takes while the others go on.
   const std::size_t window = 2 * count;
-  Workers workers(count, window, query, source);
+  Workers workers(count, window, shared);
   std::size_t out = 0;
   bool input_done = false;
   const auto take = [&](std::optional<PieceResult> result) {
@@ -356,11 +368,12 @@ void search_in_parallel(pipin::PieceSource& source, InOrder& in_order,
 
 SearchOutcome search_input(pipin::PieceSource& source, const SearchQuery& query,
                            std::size_t workers) {
-  InOrder in_order(query, source);
+  SearchShared shared{query, source};
+  InOrder in_order(shared);
   if (workers <= 1) {
     search_in_order(source, in_order);
   } else {
-    search_in_parallel(source, in_order, query, workers);
+    search_in_parallel(shared, in_order, workers);
   }
   if (in_order.failed()) {
     source.abandon();
