@@ -59,6 +59,9 @@ class PieceSource {
   void recycle(base::InputBuffer buffer);
   /// Stops taking pieces: the pump ends at its next hand-over.
   void abandon();
+  /// Whether the pump thread has not ended yet, for a test that must see
+  /// it gone (a leak checker counts what a live thread still holds).
+  [[nodiscard]] bool pump_running() const { return shared_.use_count() > 1; }
 
  private:
   std::shared_ptr<PumpShared> shared_;

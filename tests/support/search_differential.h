@@ -108,8 +108,14 @@ inline Found search_streamed(std::string_view input, std::string_view path,
     if (!found.failed) {
       for (const std::string& block : outcome.matches) found.text += block;
     }
+    // The pump is detached: once the writer is done it ends by itself, and
+    // is waited for here so that nothing of it outlives the call.
+    source.abandon();
+    writer.join();
+    for (int i = 0; i < 10000 && source.pump_running(); ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
   }
-  writer.join();
   return found;
 }
 
