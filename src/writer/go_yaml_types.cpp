@@ -39,7 +39,7 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The bytes a number may hold once its underscores are dropped.
+// The bytes a number may hold, underscores among them.
 bool may_be_in_number(char c) {
   return base::is_hex_digit(c) || c == '.' || c == '+' || c == '-' ||
          c == 'x' || c == 'X' || c == 'o' || c == 'O' || c == '_';
@@ -52,8 +52,10 @@ std::size_t digit_run(std::string_view text, std::size_t at) {
 }
 
 // Whether the decimal real in text (no underscores) rounds beyond the
-// largest double, as a reader's strconv.ParseFloat refuses it then. Only
-// the one decade where that turns counts the digits for real.
+// largest double: the readers' strconv.ParseFloat refuses it then, and the
+// text stays a string. The decade of the value settles it but for values
+// from 1e308 to 1e309, which strtod rounds as Go does (correctly; qelt sets
+// no locale, so the point is '.').
 bool real_overflows(std::string_view text) {
   std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
   std::int64_t leading = 0;  // the value is 0.ddd times ten to this
