@@ -15,25 +15,54 @@
 namespace qelt::writer {
 namespace {
 
-// The readers look a plain text up among these words before anything else:
-// v2's booleans (v3 has only the true and false ones), the null words and
-// the special reals.
-constexpr std::string_view special_words[] = {
-    "y",     "Y",     "yes",   "Yes",   "YES",   "true",  "True", "TRUE",
-    "on",    "On",    "ON",    "n",     "N",     "no",    "No",   "NO",
-    "false", "False", "FALSE", "off",   "Off",   "OFF",   "~",    "null",
-    "Null",  "NULL",  ".nan",  ".NaN",  ".NAN",  ".inf",  ".Inf", ".INF",
-    "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf", "-.INF", "<<"};
-constexpr std::size_t longest_word = 5;
-// Texts whose first byte is none of these are strings to both readers;
-// most texts stop at this table.
-constexpr std::array<bool, 256> typed_starts = [] {
-  std::array<bool, 256> table{};
-  for (const char c : std::string_view("0123456789+-.yYnNtTfFoO~<")) {
-    table[static_cast<unsigned char>(c)] = true;
+// The readers look a plain text up among their words before anything else:
+// v2's booleans (v3 has only true and false), the null words, the merge key
+// and the special reals. The letter words count in three spellings each.
+constexpr std::string_view special_reals[] = {
+    ".nan",  ".NaN",  ".NAN",  ".inf",  ".Inf",  ".INF",
+    "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf", "-.INF"};
+
+char upper(char c) {
+  return static_cast<char>(c - 'a' + 'A');
+}
+
+// text is the lower-case word, or it capitalised, or in upper case.
+bool is_spelling_of(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  const bool upper_first = text[0] == upper(word[0]);
+  if (text[0] != word[0] && !upper_first) return false;
+  if (text.substr(1) == word.substr(1)) return true;
+  if (!upper_first) return false;
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    if (text[i] != upper(word[i])) return false;
   }
-  return table;
-}();
+  return true;
+}
+
+bool is_special_word(std::string_view text) {
+  switch (text.size()) {
+    case 1:
+      return text == "~" || is_spelling_of(text, "y") ||
+             is_spelling_of(text, "n");
+    case 2:
+      return text == "<<" || is_spelling_of(text, "on") ||
+             is_spelling_of(text, "no");
+    case 3:
+      return is_spelling_of(text, "yes") || is_spelling_of(text, "off");
+    case 4:
+      return is_spelling_of(text, "true") || is_spelling_of(text, "null");
+    case 5:
+      return is_spelling_of(text, "false");
+    default:
+      return false;
+  }
+}
+
+bool is_special_real(std::string_view text) {
+  return (text.size() == 4 || text.size() == 5) &&
+         std::find(std::begin(special_reals), std::end(special_reals), text) !=
+             std::end(special_reals);
+}
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -294,14 +323,12 @@ bool is_timestamp(std::string_view text) {
 
 }  // namespace
 
-bool go_yaml_reads_as_text(std::string_view text) {
-  if (text.empty()) return false;  // null
+bool detail::go_yaml_reads_typed_start_as_text(std::string_view text) {
   const char first = text.front();
-  if (!typed_starts[static_cast<unsigned char>(first)]) return true;
-  if (text.size() <= longest_word &&
-      std::find(std::begin(special_words), std::end(special_words), text) !=
-          std::end(special_words)) {
-    return false;
+  if (first == '.' || first == '+' || first == '-') {
+    if (is_special_real(text)) return false;
+  } else if (!is_digit(first)) {
+    return !is_special_word(text);
   }
   if (first == '.') return !is_point_real(text);
   if (is_digit(first) && is_timestamp(text)) return false;
