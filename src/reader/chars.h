@@ -1,5 +1,7 @@
 // Byte classes of the YAML grammar as one lookup table, for the reader's
 // scanning loops. Bytes of multi-byte UTF-8 characters count as content.
+// QELT_NO_VECTOR (a test build) turns the scans of 16 and 8 bytes at a time
+// off, so that the byte-at-a-time loops run the tests.
 #pragma once
 
 #include <array>
@@ -7,12 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
 #include <emmintrin.h>
 #endif
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
 #include <emmintrin.h>
 #endif
 
@@ -97,7 +99,7 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
 /// up to the space, ':' and DEL.
 [[nodiscard]] inline const char* next_plain_stop(const char* p, const char* end,
                                                  bool flow) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
   if (!flow) {
     const __m128i top_low = _mm_set1_epi8(0x20);
     const __m128i colon = _mm_set1_epi8(':');
@@ -124,7 +126,7 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
 /// a or b; or end. 16 bytes at a time where the machine can.
 [[nodiscard]] inline const char* next_control_or(const char* p, const char* end,
                                                  char a, char b) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
   const __m128i top_control = _mm_set1_epi8(0x1f);
   const __m128i del = _mm_set1_epi8(0x7f);
   const __m128i first = _mm_set1_epi8(a);
@@ -151,12 +153,14 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
 
 /// Whether the n bytes at p are all spaces.
 [[nodiscard]] inline bool all_spaces(const char* p, std::size_t n) {
+#if !defined(QELT_NO_VECTOR)
   constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
   for (; n >= 8; n -= 8, p += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, p, 8);
     if (word != eight_spaces) return false;
   }
+#endif
   for (; n > 0; --n, ++p) {
     if (*p != ' ') return false;
   }
@@ -165,8 +169,9 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
 
 /// The number of spaces from p on, eight bytes at a time where it can.
 [[nodiscard]] inline std::size_t count_spaces(const char* p, const char* end) {
-  constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
   const char* start = p;
+#if !defined(QELT_NO_VECTOR)
+  constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
   while (end - p >= 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, p, 8);
@@ -181,6 +186,7 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
     }
     p += 8;
   }
+#endif
   while (p < end && *p == ' ') ++p;
   return static_cast<std::size_t>(p - start);
 }
