@@ -12,12 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -155,11 +157,14 @@ class Libfyaml {
   int from_ = -1;
 };
 
+Libfyaml libfyaml;
+
 Reading read_with_qelt(std::string_view input) {
   qelt::tools::EventFormatter formatter;
   const auto failure = qelt::reader::read_stream(input, formatter);
-  return {!failure.has_value(), formatter.text(),
-          failure ? failure->message : std::string()};
+  if (!failure) return {true, formatter.text(), {}, 0, 0};
+  return {false, formatter.text(), failure->message, failure->line,
+          failure->column};
 }
 
 // At most this many bytes of an input or of events in a report.
@@ -171,10 +176,28 @@ std::string shortened(std::string text) {
 }
 
 void print_reading(const char* who, const Reading& reading) {
-  std::fprintf(stderr, "%s %s:%s\n%s", who,
-               reading.accepted ? "accepts" : "rejects",
-               reading.failure.empty() ? "" : (" " + reading.failure).c_str(),
+  std::string verdict = reading.accepted ? "accepts" : "rejects";
+  if (!reading.failure.empty()) {
+    verdict += " at " + std::to_string(reading.line) + ":" +
+               std::to_string(reading.column) + ", " + reading.failure;
+  }
+  std::fprintf(stderr, "%s %s\n%s", who, verdict.c_str(),
                reading.accepted ? shortened(reading.events).c_str() : "");
+}
+
+// For a long report run: whether this difference is one of the first few
+// of its kind (the two verdicts, qelt's failure, a C0 control or not).
+bool first_of_its_kind(const Reading& ours, const Reading& theirs,
+                       std::string_view input) {
+  static std::map<std::string, int> seen;
+  const bool c0 = std::any_of(input.begin(), input.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
+           c != '\r';
+  });
+  const std::string kind = std::to_string(ours.accepted) +
+                           std::to_string(theirs.accepted) +
+                           std::to_string(c0) + ours.failure;
+  return ++seen[kind] <= 3;
 }
 
 }  // namespace
@@ -185,7 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // qelt's reader sees only checked UTF-8, and libfyaml hangs on some
   // malformed UTF-8.
   if (!qelt::base::is_valid_utf8(input)) return 0;
-  static Libfyaml libfyaml;
   const std::optional<Reading> theirs = libfyaml.read(input);
   if (!theirs) return 0;
   const Reading ours = read_with_qelt(input);
@@ -193,7 +215,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       (!ours.accepted || ours.events == theirs->events)) {
     return 0;
   }
-  if (qelt::fuzz::known_difference(input, ours, *theirs) != nullptr) return 0;
+  const qelt::fuzz::Difference difference{
+      input, ours, *theirs, read_with_qelt,
+      [](std::string_view text) { return libfyaml.read(text); }};
+  if (qelt::fuzz::known_difference(difference) != nullptr) return 0;
+  const bool report = std::getenv("QELT_DIFFERENTIAL_REPORT") != nullptr;
+  if (report && !first_of_its_kind(ours, *theirs, input)) return 0;
   std::string shown;
   qelt::tools::append_escaped(shown, input);
   std::fprintf(stderr,
@@ -201,6 +228,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                shortened(shown).c_str());
   print_reading("qelt", ours);
   print_reading("libfyaml", *theirs);
-  if (std::getenv("QELT_DIFFERENTIAL_REPORT") == nullptr) std::abort();
+  if (!report) std::abort();
   return 0;
 }
