@@ -4,7 +4,8 @@
 // (libfyaml_events.cpp), as it crashes and hangs on some inputs of its own;
 // such an input is passed over. Differences where qelt is right are listed
 // in known_differences.h. Any other one is printed and stops the run, or,
-// with QELT_DIFFERENTIAL_REPORT set, is printed and the run goes on.
+// with QELT_DIFFERENTIAL_REPORT set, is printed (the first few of each kind)
+// and the run goes on; set to "all", it names each known difference met.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -218,8 +219,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const qelt::fuzz::Difference difference{
       input, ours, *theirs, read_with_qelt,
       [](std::string_view text) { return libfyaml.read(text); }};
-  if (qelt::fuzz::known_difference(difference) != nullptr) return 0;
-  const bool report = std::getenv("QELT_DIFFERENTIAL_REPORT") != nullptr;
+  const char* report_mode = std::getenv("QELT_DIFFERENTIAL_REPORT");
+  const bool report = report_mode != nullptr;
+  if (const char* known = qelt::fuzz::known_difference(difference)) {
+    if (report && std::string_view(report_mode) == "all") {
+      std::fprintf(stderr, "fuzz_differential: known: %s\n", known);
+    }
+    return 0;
+  }
   if (report && !first_of_its_kind(ours, *theirs, input)) return 0;
   std::string shown;
   qelt::tools::append_escaped(shown, input);
