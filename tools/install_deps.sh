@@ -5,17 +5,23 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
+command -v clang++ >/dev/null || need+=(clang)
 command -v clang-format >/dev/null || need+=(clang-format)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+# The package check: cpack's Debian generator, the man page's lint.
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v file >/dev/null || need+=(file)
+command -v groff >/dev/null || need+=(groff-base)
+# The read-back check (readback.pyyaml) and the benchmarks' PyYAML peer.
+/usr/bin/python3 -c 'import yaml' 2>/dev/null || need+=(python3-yaml)
+# fuzz_differential's second reader (fuzz.differential is skipped without
+# it) and the benchmarks' libfyaml peer.
+[ -f /usr/include/libfyaml.h ] || need+=(libfyaml-dev)
 if [ "${1:-}" = "--bench" ]; then
-  [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   [ -f /usr/include/yaml.h ] || need+=(libyaml-dev)
-  [ -f /usr/include/libfyaml.h ] || need+=(libfyaml-dev)
-  python3 -c 'import yaml' 2>/dev/null || need+=(python3-yaml)
   command -v hyperfine >/dev/null || need+=(hyperfine)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
-  command -v clang++ >/dev/null || need+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
     || need+=(libclang-rt-dev)
 fi

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Builds qelt and runs every test: a release build, then the same tests under
-# AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer;
-# first, checks that every source is formatted and that includes point down.
+# Builds qelt and runs every test: first, checks that every source is
+# formatted, that includes point down and that the man page reads cleanly;
+# then a GCC release build, with its Debian package unpacked and run; a clang
+# release build; the same tests under AddressSanitizer with
+# UndefinedBehaviorSanitizer, then under ThreadSanitizer; and a build and
+# install without GoogleTest, as a user who only wants the program makes it.
+# Build trees under build/ are reused from run to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,14 +21,56 @@ tools/check_layers.sh
 run_build() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" "${generator[@]}" -DQELT_WERROR=ON -DQELT_BUILD_BENCH=OFF "$@" >/dev/null
+  cmake -S . -B "$dir" "${generator[@]}" -DQELT_WERROR=ON -DQELT_BUILD_TESTS=ON \
+    -DQELT_BUILD_BENCH=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 ${tests:+-R "$tests"}
 }
 
+# The packages of a built tree: the .deb, unpacked as dpkg would install it,
+# holds a qelt that prints what the tree's own qelt prints for the sample
+# stream; the .tar.gz holds the program and its man page.
+check_package() {
+  local dir=$1 unpacked=$scratch/deb
+  rm -rf "$dir/packages"
+  cpack --config "$dir/CPackConfig.cmake" -G "DEB;TGZ" -B "$dir/packages" >/dev/null
+  local debs=("$dir"/packages/*.deb) tars=("$dir"/packages/*.tar.gz)
+  [ ${#debs[@]} -eq 1 ] && [ ${#tars[@]} -eq 1 ] ||
+    fail "cpack made ${#debs[@]} .deb and ${#tars[@]} .tar.gz packages"
+  [ "$(tar -tzf "${tars[0]}" | grep -cE '/(bin/qelt|share/man/man1/qelt\.1)$')" -eq 2 ] ||
+    fail "${tars[0]} lacks bin/qelt or its man page"
+  local deb=${debs[0]}
+  dpkg-deb -x "$deb" "$unpacked"
+  [ -f "$unpacked/usr/share/man/man1/qelt.1" ] || fail "$deb has no man page"
+  dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "$deb has no Depends"
+  cat examples/stream.yaml | "$dir/qelt" web >"$scratch/built.out"
+  cat examples/stream.yaml | "$unpacked/usr/bin/qelt" web >"$scratch/unpacked.out"
+  cmp "$scratch/built.out" "$scratch/unpacked.out" ||
+    fail "the packaged qelt prints otherwise than the built one"
+  [ -s "$scratch/built.out" ] || fail "qelt printed nothing for the sample"
+  [ "$("$unpacked/usr/bin/qelt" --version)" = "qelt $(dpkg-deb -f "$deb" Version)" ] ||
+    fail "the packaged qelt's --version is not the package's version"
+  echo "package check: $(basename "$deb") runs, $(basename "${tars[0]}") holds it"
+}
+
+# No GoogleTest at all: a plain configure, build and install must still
+# succeed and install the program and its man page.
+check_plain_install() {
+  local dir=build/plain prefix=$scratch/prefix
+  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  cmake --install "$dir" --prefix "$prefix" >/dev/null
+  [ -x "$prefix/bin/qelt" ] && [ -f "$prefix/share/man/man1/qelt.1" ] ||
+    fail "the install without GoogleTest lacks bin/qelt or share/man/man1/qelt.1"
+  echo "plain install check: bin/qelt and share/man/man1/qelt.1 installed"
+}
+
 run_build build/release -DCMAKE_BUILD_TYPE=Release
+check_package build/release
+run_build build/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
 # The reader's byte-at-a-time paths, under its own tests, the suite and the fuzz corpora.
 target=reader_tests tests='^(read_stream|Parser|BlockScalarText|append_escape|trim_trailing_blanks|suite|fuzz)\.' \
   run_build build/novector -DCMAKE_BUILD_TYPE=Release -DQELT_NO_VECTOR=ON
 run_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_SANITIZE=address,undefined
 run_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_SANITIZE=thread
+check_plain_install

@@ -8,6 +8,7 @@
 #include "app/gather.h"
 #include "app/print_matches.h"
 #include "base/fatal_stop.h"
+#include "base/standard_output.h"
 #include "base/utf8.h"
 #include "document/loader.h"
 #include "document/match.h"
@@ -31,6 +32,12 @@ std::vector<std::string_view> decode_arguments(
   return decoded;
 }
 
+// Alone, these are the options every user tries first; anywhere else they
+// are search values or paths, and no Kubernetes name begins with "-".
+bool is_help_option(std::string_view argument) {
+  return argument == "--help" || argument == "-h";
+}
+
 }  // namespace
 
 void run(std::span<char* const> arguments) {
@@ -38,8 +45,12 @@ void run(std::span<char* const> arguments) {
   base::install_failure_hook(&screens::failure_hook);
 
   const std::vector<std::string_view> args = decode_arguments(arguments);
-  if (args.size() == 1) {
+  if (args.size() == 1 || (args.size() == 2 && is_help_option(args[1]))) {
     screens::print_help();
+    return;
+  }
+  if (args.size() == 2 && args[1] == "--version") {
+    base::print_or_stop("qelt " + std::string(screens::program_version) + "\n");
     return;
   }
   if (args.size() != 2 && args.size() != 3) {

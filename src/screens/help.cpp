@@ -254,14 +254,7 @@ void print_examples() {
 }
 
 void print_help() {
-  // One decision for the whole screen; each block prints as soon as it is
-  // made.
-  const bool color_on = style::color_switch().is_on();
-  print_all(header_prints(program_name, program_version, program_licence,
-                          program_author, color_on));
-  print_all(description_prints(color_on));
-  print_all(usage_prints(color_on));
-  print_all(examples_prints(color_on));
+  print_all(help_prints(style::color_switch().is_on()));
 }
 
 }  // namespace qelt::screens

@@ -1,7 +1,5 @@
 #include "style/styled_text.h"
 
-#include "style/color_switch.h"
-
 namespace qelt::style {
 namespace {
 
@@ -119,10 +117,6 @@ std::string StyledText::start_sequence(bool color_on) const {
   return sequence;
 }
 
-std::string StyledText::start_sequence() const {
-  return start_sequence(color_switch().is_on());
-}
-
 std::string StyledText::reapply_after_resets(bool color_on) const {
   if (!color_on || is_plain()) return text_;
   const std::string opening = start_sequence(true);
@@ -141,10 +135,6 @@ std::string StyledText::reapply_after_resets(bool color_on) const {
   return result;
 }
 
-std::string StyledText::reapply_after_resets() const {
-  return reapply_after_resets(color_switch().is_on());
-}
-
 bool StyledText::render(const FormatOutput& output, bool color_on) const {
   base::TextSink& sink = output.sink();
   if (!color_on || is_plain()) {
@@ -155,19 +145,11 @@ bool StyledText::render(const FormatOutput& output, bool color_on) const {
          sink.append(reset_sequence);
 }
 
-bool StyledText::render(const FormatOutput& output) const {
-  return render(output, color_switch().is_on());
-}
-
 std::string StyledText::rendered(bool color_on) const {
   base::OutputBuffer buffer;
   // An OutputBuffer takes every piece.
   [[maybe_unused]] const bool written = render(FormatOutput(buffer), color_on);
   return std::move(buffer.text());
-}
-
-std::string StyledText::rendered() const {
-  return rendered(color_switch().is_on());
 }
 
 StyledText with_rgb(std::string_view text, std::uint8_t red, std::uint8_t green,

@@ -48,11 +48,6 @@ class Color {
     return color;
   }
 
-  [[nodiscard]] constexpr ColorKind kind() const { return kind_; }
-  [[nodiscard]] constexpr std::uint8_t red() const { return red_; }
-  [[nodiscard]] constexpr std::uint8_t green() const { return green_; }
-  [[nodiscard]] constexpr std::uint8_t blue() const { return blue_; }
-
   /// The SGR parameter that sets this colour: "31", "96", "38;2;R;G;B".
   [[nodiscard]] std::string foreground_parameter() const;
   /// "41", "106", "48;2;R;G;B".
@@ -104,7 +99,6 @@ class Style {
   constexpr Style() = default;
   explicit constexpr Style(std::uint8_t bits) : bits_(bits) {}
 
-  [[nodiscard]] constexpr std::uint8_t bits() const { return bits_; }
   [[nodiscard]] constexpr bool empty() const { return bits_ == 0; }
   [[nodiscard]] constexpr bool has(StyleBit bit) const {
     return (bits_ & static_cast<std::uint8_t>(bit)) != 0;
@@ -173,23 +167,19 @@ class StyledText {
   }
 
   /// The opening escape sequence; empty when color_on is false or the text
-  /// is plain. The overloads without color_on ask color_switch().
+  /// is plain.
   [[nodiscard]] std::string start_sequence(bool color_on) const;
-  [[nodiscard]] std::string start_sequence() const;
 
   /// The text with the opening sequence inserted after each reset sequence
   /// it holds, so that this styling resumes after inner rendered pieces.
   [[nodiscard]] std::string reapply_after_resets(bool color_on) const;
-  [[nodiscard]] std::string reapply_after_resets() const;
 
   /// Writes the rendered form into output; false as soon as a write is
   /// refused, with nothing written after it.
   [[nodiscard]] bool render(const FormatOutput& output, bool color_on) const;
-  [[nodiscard]] bool render(const FormatOutput& output) const;
 
   /// The rendered form as a fresh text, the bytes a print would write.
   [[nodiscard]] std::string rendered(bool color_on) const;
-  [[nodiscard]] std::string rendered() const;
 
  private:
   std::string text_;

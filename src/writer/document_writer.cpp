@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "document/numbers.h"
+#include "writer/yaml11_types.h"
 
 namespace qelt::writer {
 namespace {
@@ -38,28 +39,33 @@ constexpr std::array<bool, 256> quote_anywhere = [] {
 // block scalars, and the reserved "@" and "`".
 constexpr std::string_view leading_indicators = "!%&*-<=>?@|";
 
-// Words that other YAML readers take for booleans or nulls.
-constexpr std::array<std::string_view, 22> reserved_words = {
-    "yes",  "Yes",   "YES",   "no",    "No",   "NO", "True", "TRUE",
-    "true", "False", "FALSE", "false", "on",   "On", "ON",   "off",
-    "Off",  "OFF",   "null",  "Null",  "NULL", "~"};
-
-// The code point of a UTF-8 sequence at the start of rest that lies outside
-// YAML's printable set (the C1 controls U+0080 to U+009F, the byte order
-// mark U+FEFF, and the non-characters U+FFFE and U+FFFF), with its length in
-// bytes; length 0 when rest starts otherwise.
-struct NonPrintable {
+// A UTF-8 sequence that the quoted form writes as a "\u" escape and that
+// calls for quotes: the characters outside YAML's printable set (the C1
+// controls U+0080 to U+009F, the byte order mark U+FEFF, and the
+// non-characters U+FFFE and U+FFFF), and the line and paragraph separators
+// U+2028 and U+2029, which YAML 1.1 readers take for line breaks.
+struct EscapedCharacter {
   std::uint32_t code_point = 0;
-  std::size_t length = 0;
+  std::size_t length = 0;  // in bytes; 0 when none starts here
 };
 
-NonPrintable non_printable_at(std::string_view rest) {
+// The first byte of every sequence that escaped_character_at finds.
+bool may_start_escaped(unsigned char byte) {
+  return byte == 0xC2 || byte == 0xE2 || byte == 0xEF;
+}
+
+EscapedCharacter escaped_character_at(std::string_view rest) {
   const auto byte = [&](std::size_t i) {
     return static_cast<unsigned char>(rest[i]);
   };
   if (rest.size() >= 2 && byte(0) == 0xC2 && byte(1) >= 0x80 &&
       byte(1) <= 0x9F) {
     return {byte(1), 2};
+  }
+  if (rest.size() >= 3 && byte(0) == 0xE2) {
+    if (byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9)) {
+      return {0x2000u | (byte(2) & 0x3Fu), 3};
+    }
   }
   if (rest.size() >= 3 && byte(0) == 0xEF) {
     if (byte(1) == 0xBB && byte(2) == 0xBF) return {0xFEFF, 3};
@@ -74,8 +80,8 @@ bool has_quote_byte(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (quote_anywhere[byte]) return true;
-    if ((byte == 0xC2 || byte == 0xEF) &&
-        non_printable_at(text.substr(i)).length != 0) {
+    if (may_start_escaped(byte) &&
+        escaped_character_at(text.substr(i)).length != 0) {
       return true;
     }
   }
@@ -140,18 +146,18 @@ bool DocumentWriter::needs_quotes(std::string_view text) {
     return true;
   }
   if (has_quote_byte(text)) return true;
-  if (std::find(reserved_words.begin(), reserved_words.end(), text) !=
-      reserved_words.end()) {
-    return true;
-  }
   if (text.front() == '.' || text.starts_with("0x")) return true;
   if (document::parse_integer(text, 10) ||
       document::is_real_number_text(text)) {
     return true;
   }
-  // The loader's own typing settles the rest (0o17, ++5, +.inf...), so the
-  // writer and the loader cannot disagree on what a plain text becomes.
-  return document::plain_scalar_kind(text) != NodeKind::text;
+  // The loader's own typing settles the YAML 1.2 forms (0o17, ++5,
+  // +.inf...), so the writer and the loader cannot disagree on what a plain
+  // text becomes; the next reader in the pipe is often a YAML 1.1 one
+  // (kubectl, kustomize), and its forms (yes, 1_000, 0b101, 2001-12-14...)
+  // must come back as texts too.
+  return document::plain_scalar_kind(text) != NodeKind::text ||
+         yaml11_plain_type(text) != Yaml11Type::text;
 }
 
 WriteResult DocumentWriter::write_document(const Node& root) {
@@ -233,8 +239,8 @@ WriteResult DocumentWriter::write_quoted(std::string_view text) {
     if (escape.empty() && (byte < 0x20 || byte == 0x7F)) {
       long_escape = unicode_escape(byte);
       escape = {long_escape.data(), long_escape.size()};
-    } else if (escape.empty() && (byte == 0xC2 || byte == 0xEF)) {
-      const NonPrintable found = non_printable_at(text.substr(i));
+    } else if (escape.empty() && may_start_escaped(byte)) {
+      const EscapedCharacter found = escaped_character_at(text.substr(i));
       if (found.length != 0) {
         long_escape = unicode_escape(found.code_point);
         escape = {long_escape.data(), long_escape.size()};

@@ -1,12 +1,10 @@
-// Loading and matching, run against the built binary: which documents a
-// search picks, and that malformed input, runaway aliases and nesting
-// beyond the limit print nothing and end with 101.
+// Loading against the built binary where the input is made by code: nesting
+// at the reader's limit loads, one level more prints nothing and ends with
+// 101. The stream-in, documents-out cases are golden cases (tests/golden).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "e2e/run_qelt.h"
 
@@ -15,128 +13,21 @@ namespace {
 using qelt::testing::piped;
 using qelt::testing::run_qelt;
 
-struct MatchCase {
-  std::vector<std::string> args;
-  std::string_view input;
-  std::string_view out;  // what is printed; empty: no match
-};
-
-TEST(documents, the_search_picks_text_nodes_at_the_path) {
-  const MatchCase cases[] = {
-      // Default path, with the same text one level too deep and too shallow.
-      {{"web"},
-       "metadata:\n  name: web\n---\nname: web\n---\nmetadata:\n  x:\n"
-       "    name: web\n",
-       "---\nmetadata:\n  name: web\n"},
-      // Several matches, in input order.
-      {{"web"},
-       "metadata: {name: web}\nn: 1\n---\nmetadata: {name: db}\n---\n"
-       "metadata: {name: web}\nn: 3\n",
-       "---\nmetadata:\n  name: web\nn: 1\n---\nmetadata:\n  name: web\nn: "
-       "3\n"},
-      // Only a text node matches: plain 42 is an integer, '42' a text.
-      {{"42", "port"}, "port: 42\n---\nport: '42'\n", "---\nport: \"42\"\n"},
-      {{"true", "flag"}, "flag: true\n", ""},
-      {{"1.5", "ratio"}, "ratio: 1.5\n", ""},
-      {{"", "key"}, "key:\n---\nkey: ''\n", "---\nkey: \"\"\n"},
-      // The empty path names the empty key; a trailing dot an empty last key.
-      {{"web", ""}, "'': web\n", "---\n\"\": web\n"},
-      {{"web", "metadata."},
-       "metadata:\n  '': web\n---\nmetadata: web\n",
-       "---\nmetadata:\n  \"\": web\n"},
-      // A key holding a dot cannot be reached.
-      {{"web", "a.b"}, "a.b: web\n", ""},
-      {{"web", "a.b"}, "a: {b: web}\n", "---\na:\n  b: web\n"},
-      // Roots that are not mappings never match.
-      {{"web"}, "- metadata: {name: web}\n---\nweb\n---\n", ""},
-      // A repeated key: the later value counts, and the entry moves.
-      {{"web"},
-       "metadata: {name: db}\nkind: x\nmetadata: {name: web}\n",
-       "---\nkind: x\nmetadata:\n  name: web\n"},
-      // An alias on the path is a copy of its anchor.
-      {{"web"},
-       "base: &m {name: web}\nmetadata: *m\n",
-       "---\nbase:\n  name: web\nmetadata:\n  name: web\n"},
-      // The merge key is only a key.
-      {{"web"}, "base: &m {name: web}\nmetadata:\n  <<: *m\n", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.input));
-    const auto result = run_qelt(piped(c.args, std::string(c.input)));
-    if (c.out.empty()) {
-      EXPECT_EQ(result.status, 101);
-      EXPECT_NE(result.out.find("no match found for specified pattern"),
-                std::string::npos)
-          << result.out;
-    } else {
-      EXPECT_EQ(result.status, 0);
-      EXPECT_EQ(result.out, c.out);
-    }
-    EXPECT_EQ(result.err, "");
-  }
-}
-
-TEST(documents, stream_rules_decide_the_documents) {
-  const MatchCase cases[] = {
-      // Comments and a leading "---" line; "..." before the next "---".
-      {{"web"},
-       "# rendered\n\n---\nmetadata: {name: web}\n...\n%YAML 1.2\n---\n"
-       "metadata: {name: web}\n...\n",
-       "---\nmetadata:\n  name: web\n---\nmetadata:\n  name: web\n"},
-      // A "---" line alone is a null document.
-      {{"web"},
-       "---\n---\nmetadata: {name: web}\n---\n",
-       "---\nmetadata:\n  name: web\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.input));
-    const auto result = run_qelt(piped(c.args, std::string(c.input)));
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, c.out);
-  }
-}
-
 std::string nested_sequences(int depth) {
   return std::string(static_cast<std::size_t>(depth), '[') +
          std::string(static_cast<std::size_t>(depth), ']');
 }
 
-// A few hundred bytes of aliases to aliases that would expand to 10^9
-// nodes.
-std::string billion_laughs() {
-  std::string text = "metadata: {name: web}\na0: &a0 [lol, lol, lol]\n";
-  for (int level = 1; level <= 19; ++level) {
-    const std::string previous = "*a" + std::to_string(level - 1);
-    text += "a" + std::to_string(level) + ": &a" + std::to_string(level) +
-            " [" + previous + ", " + previous + ", " + previous + "]\n";
-  }
-  return text;
-}
-
-TEST(documents, faults_anywhere_print_nothing_and_end_with_101) {
-  const std::string matching = "metadata:\n  name: web\n";
-  const std::string inputs[] = {
-      // Malformed after two matching documents.
-      matching + "---\n" + matching + "---\nmetadata: [web\n",
-      // Content after "..." that is not "---"; "..." before any document.
-      matching + "...\n" + matching,
-      "...\n" + matching,
-      // An alias whose anchor stands only in an earlier document.
-      "a: &x 1\n" + matching + "---\nb: *x\n" + matching,
-      // Aliases beyond the allowance, and nesting beyond the limit.
-      billion_laughs(),
-      matching + "deep: " + nested_sequences(10001) + "\n",
-  };
-  for (const std::string& input : inputs) {
-    SCOPED_TRACE(input.substr(0, 200));
-    auto options = piped({"web"}, input);
-    options.timeout = std::chrono::seconds(20);
-    const auto result = run_qelt(options);
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.status, 101);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-  }
+TEST(documents, nesting_beyond_the_limit_prints_nothing_and_ends_with_101) {
+  auto options =
+      piped({"web"},
+            "metadata:\n  name: web\ndeep: " + nested_sequences(10001) + "\n");
+  options.timeout = std::chrono::seconds(20);
+  const auto result = run_qelt(options);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
 }
 
 TEST(documents, nesting_at_the_limit_loads) {

@@ -5,12 +5,12 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/run_qelt.h"
+#include "support/read_file.h"
 
 namespace {
 
@@ -21,16 +21,14 @@ using qelt::testing::RunResult;
 using qelt::testing::StdinMode;
 using qelt::testing::StdoutMode;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The file's bytes; empty when it was never written.
+std::string read_or_empty(const std::string& path) {
+  return qelt::testing::read_file(path).value_or("");
 }
 
 std::string golden_stdout(const std::string& name) {
-  return read_file(std::string(QELT_SOURCE_DIR) + "/tests/golden/" + name +
-                   "/stdout");
+  return read_or_empty(std::string(QELT_SOURCE_DIR) + "/tests/golden/" + name +
+                       "/stdout");
 }
 
 // Where standard output goes in a failing-write case. A pipe whose reader
@@ -61,51 +59,45 @@ RefusedRun run_refused(Refusal refusal, std::vector<std::string> args) {
   options.args = {"-c", script, qelt_binary()};
   options.args.insert(options.args.end(), args.begin(), args.end());
   options.stdin_mode = StdinMode::dev_null;
-  RefusedRun run{run_qelt(options), read_file(file)};
+  RefusedRun run{run_qelt(options), read_or_empty(file)};
   ::unlink(file.c_str());
   ::rmdir(dir.c_str());
   return run;
 }
 
-TEST(failure_screen, write_failing_while_it_prints_aborts) {
-  const std::string screen = golden_stdout("failure_invalid_parameter");
-  ASSERT_GT(screen.size(), 512u);
+TEST(screens, write_failing_while_a_screen_prints) {
+  // The failure screen's failed write is a second stop inside the hook, so
+  // it aborts; the help screen's is an ordinary silent stop.
   struct Case {
-    Refusal refusal;
-    std::string written;
+    std::string_view screen;  // the golden case holding the whole screen
+    std::vector<std::string> args;
+    bool aborts;
   };
   const Case cases[] = {
-      {Refusal::full_device, ""},
-      {Refusal::size_limit, screen.substr(0, 512)},
+      {"failure_invalid_parameter", {"a", "b", "c"}, true},
+      {"help_plain", {}, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.refusal));
-    const RefusedRun run = run_refused(c.refusal, {"a", "b", "c"});
-    EXPECT_EQ(run.result.signal, SIGABRT);
-    EXPECT_EQ(run.written, c.written);
-    // A short notice on standard error is allowed here, and only here.
-    EXPECT_LT(run.result.err.size(), 200u);
-    EXPECT_EQ(run.result.err.find('\x1b'), std::string::npos);
-  }
-}
-
-TEST(help_screen, write_failing_is_a_silent_stop) {
-  const std::string screen = golden_stdout("help_plain");
-  struct Case {
-    Refusal refusal;
-    std::string written;
-  };
-  const Case cases[] = {
-      {Refusal::full_device, ""},
-      {Refusal::size_limit, screen.substr(0, 512)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.refusal));
-    const RefusedRun run = run_refused(c.refusal, {});
-    EXPECT_EQ(run.result.signal, 0);
-    EXPECT_EQ(run.result.status, 101);
-    EXPECT_EQ(run.written, c.written);
-    EXPECT_EQ(run.result.err, "");
+    const std::string screen = golden_stdout(std::string(c.screen));
+    ASSERT_GT(screen.size(), 512u);
+    for (const Refusal refusal : {Refusal::full_device, Refusal::size_limit}) {
+      SCOPED_TRACE(std::string(c.screen) + " " +
+                   std::to_string(static_cast<int>(refusal)));
+      const RefusedRun run = run_refused(refusal, c.args);
+      EXPECT_EQ(run.written, refusal == Refusal::full_device
+                                 ? std::string()
+                                 : screen.substr(0, 512));
+      if (c.aborts) {
+        EXPECT_EQ(run.result.signal, SIGABRT);
+        // A short notice on standard error is allowed here, and only here.
+        EXPECT_LT(run.result.err.size(), 200u);
+        EXPECT_EQ(run.result.err.find('\x1b'), std::string::npos);
+      } else {
+        EXPECT_EQ(run.result.signal, 0);
+        EXPECT_EQ(run.result.status, 101);
+        EXPECT_EQ(run.result.err, "");
+      }
+    }
   }
 }
 

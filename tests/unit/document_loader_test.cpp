@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -387,6 +388,16 @@ struct TextCase {
   std::string_view tree;  // the documents, " | " between them
 };
 
+void expect_trees(std::span<const TextCase> cases) {
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(std::string(c.yaml));
+    const qelt::document::LoadResult result =
+        qelt::document::load_documents(c.yaml);
+    ASSERT_TRUE(result.ok()) << result.failure().message;
+    EXPECT_EQ(describe(result.documents()), c.tree);
+  }
+}
+
 TEST(load_documents, documents_of_a_stream) {
   constexpr TextCase cases[] = {
       {"", ""},
@@ -404,13 +415,7 @@ TEST(load_documents, documents_of_a_stream) {
       {"%TAG !e! tag:yaml.org,2002:\n---\n- !e!int 12\n- !!int 12\n",
        "['12', 12]"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.yaml));
-    const qelt::document::LoadResult result =
-        qelt::document::load_documents(c.yaml);
-    ASSERT_TRUE(result.ok()) << result.failure().message;
-    EXPECT_EQ(describe(result.documents()), c.tree);
-  }
+  expect_trees(cases);
 }
 
 TEST(load_documents, loading_rules_on_written_yaml) {
@@ -429,13 +434,7 @@ TEST(load_documents, loading_rules_on_written_yaml) {
       {"- |\n  literal 12\n- >\n  folded\n  12\n- 'it''s'\n",
        "['literal 12\n', 'folded 12\n', 'it's']"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.yaml));
-    const qelt::document::LoadResult result =
-        qelt::document::load_documents(c.yaml);
-    ASSERT_TRUE(result.ok()) << result.failure().message;
-    EXPECT_EQ(describe(result.documents()), c.tree);
-  }
+  expect_trees(cases);
 }
 
 TEST(load_documents, malformed_anywhere_is_a_failure_without_documents) {

@@ -13,6 +13,7 @@ using qelt::style::Color;
 using qelt::style::ColorKind;
 using qelt::style::FieldRequest;
 using qelt::style::FormatOutput;
+using qelt::style::Style;
 using qelt::style::StyleBit;
 using qelt::style::StyledText;
 using qelt::style::with_rgb;
@@ -125,7 +126,7 @@ TEST(styled_text, bold_keeps_colours_and_makes_plain_text_a_bold_wrapper) {
   EXPECT_EQ(wrapper.text(), "qelt SEARCH");
   EXPECT_FALSE(wrapper.foreground());
   EXPECT_FALSE(wrapper.background());
-  EXPECT_EQ(wrapper.style().bits(), 0x01);
+  EXPECT_EQ(wrapper.style(), Style().with(StyleBit::bold));
   EXPECT_FALSE(wrapper.is_plain());
   EXPECT_TRUE(StyledText("qelt").is_plain());
 }

@@ -109,7 +109,7 @@ TEST(document_writer, collections_in_sequences_start_after_the_dash) {
             "  - name: b\n"
             "matrix:\n"
             "  - - x\n"
-            "    - y\n"
+            "    - \"y\"\n"
             "  - {}\n"
             "  - z");
 }
@@ -241,8 +241,11 @@ TEST(document_writer, scalar_keys_are_written_by_their_kind) {
 // Each text as the whole document, and how the writer spells it.
 TEST(document_writer, quoting_table) {
   const std::string digits_400(400, '3');
-  const std::string quoted_bound = "1." + std::string(177, '0') + "1";
-  const std::string plain_bound = "1." + std::string(178, '0') + "1";
+  // The loader's digit bound decides, once YAML 1.1 readers see no real
+  // (an exponent without its sign).
+  const std::string quoted_bound = "1." + std::string(177, '0') + "1e0";
+  const std::string plain_bound = "1." + std::string(178, '0') + "1e0";
+  const std::string yaml11_real = "1." + std::string(178, '0') + "1";
   const struct {
     std::string text;
     std::string expected;
@@ -303,8 +306,6 @@ TEST(document_writer, quoting_table) {
       {"Null", "\"Null\""},
       {"NULL", "\"NULL\""},
       {"~", "\"~\""},
-      {"y", "y"},
-      {"N", "N"},
       {"yES", "yES"},
       {"tRUE", "tRUE"},
       {"nULL", "nULL"},
@@ -332,13 +333,13 @@ TEST(document_writer, quoting_table) {
       {"9223372036854775808", "\"9223372036854775808\""},
       {quoted_bound, "\"" + quoted_bound + "\""},
       {plain_bound, plain_bound},
+      {yaml11_real, "\"" + yaml11_real + "\""},
       {"1e", "1e"},
       {"1.2.3", "1.2.3"},
       {"0X1F", "0X1F"},
       {"Inf", "Inf"},
       {"nan", "nan"},
       {"infinity", "infinity"},
-      {"1_000", "1_000"},
       {"+", "+"},
       {"0o", "0o"},
       {"0o9", "0o9"},
@@ -351,6 +352,48 @@ TEST(document_writer, quoting_table) {
       {"+.Inf", "\"+.Inf\""},
       {"+.INF", "\"+.INF\""},
       {"+.nan", "+.nan"},
+      // What YAML 1.1 readers (kubectl's, kustomize's, PyYAML's) read as
+      // something else: short booleans, numbers with "_", binary, signed
+      // hexadecimal, base 60, dates and timestamps.
+      {"y", "\"y\""},
+      {"Y", "\"Y\""},
+      {"n", "\"n\""},
+      {"N", "\"N\""},
+      {"1_000", "\"1_000\""},
+      {"2001_12_14", "\"2001_12_14\""},
+      {"1_0.5", "\"1_0.5\""},
+      {"1_", "\"1_\""},
+      {"+1_0", "\"+1_0\""},
+      {"1.5_", "\"1.5_\""},
+      {"1._5e+3", "\"1._5e+3\""},
+      {"0_", "\"0_\""},
+      {"07_7", "\"07_7\""},
+      {"0b101", "\"0b101\""},
+      {"0b_", "\"0b_\""},
+      {"+0b1", "\"+0b1\""},
+      {"+0x1F", "\"+0x1F\""},
+      {"1:20", "\"1:20\""},
+      {"190:20:30.15", "\"190:20:30.15\""},
+      {"2001-12-14", "\"2001-12-14\""},
+      {"2001-12-14t21:59:43.10-05:00", "\"2001-12-14t21:59:43.10-05:00\""},
+      {"2001-12-14 21:59:43.10 -5", "\"2001-12-14 21:59:43.10 -5\""},
+      {"<<", "\"<<\""},
+      {"=", "\"=\""},
+      // Near them, plain to every reader.
+      {"v1", "v1"},
+      {"yy", "yy"},
+      {"No1", "No1"},
+      {"0b", "0b"},
+      {"0b2", "0b2"},
+      {"+0b", "+0b"},
+      {"_1", "_1"},
+      {"1_a", "1_a"},
+      {"1.5e3_", "1.5e3_"},
+      {"1.0.0", "1.0.0"},
+      {"+.5_", "+.5_"},
+      {"20011-12-14", "20011-12-14"},
+      {"2001-12-14x", "2001-12-14x"},
+      {"2001-12", "2001-12"},
       // Characters outside the printable set, each alone and in company.
       {"\x1b[0m"s, "\"\\u001b[0m\""},
       {"a\x1b"s, "\"a\\u001b\""},
@@ -367,13 +410,18 @@ TEST(document_writer, quoting_table) {
       {"\ufeffx", "\"\\ufeffx\""},
       {"x\ufffe", "\"x\\ufffe\""},
       {"\uffff", "\"\\uffff\""},
+      // Line breaks to YAML 1.1 readers, escaped like NEL.
+      {"ls\u2028ps\u2029", "\"ls\\u2028ps\\u2029\""},
+      {"\u2029", "\"\\u2029\""},
+      {"a\u2028", "\"a\\u2028\""},
       // Printable non-ASCII text stays raw, quoted or not.
       {"é", "é"},
       {"café crème", "café crème"},
       {"\u00a0x", "\u00a0x"},
       {"\u00a0", "\u00a0"},
       {"\ufffd", "\ufffd"},
-      {"x\u2028y", "x\u2028y"},
+      {"x\u2027y", "x\u2027y"},
+      {"x\u202ay", "x\u202ay"},
       {"\xf0\x9f\x99\x82", "\xf0\x9f\x99\x82"},
       {"é: \u0085", "\"é: \\u0085\""},
   };
