@@ -358,7 +358,17 @@ std::string first_node_tabs_spaced(std::string_view input) {
       ++start;
       continue;
     }
-    for (std::size_t i = start; i < content; ++i) out[i] = ' ';
+    // Not before a block collection, which tabs cannot indent (rule 63).
+    const std::size_t end = std::min(out.find('\n', content), out.size());
+    const std::string_view line(out.data() + content, end - content);
+    const bool block =
+        line.find(": ") != line.npos || line.ends_with(':') ||
+        ((line.starts_with('-') || line.starts_with('?') ||
+          line.starts_with(':')) &&
+         (line.size() == 1 || line[1] == ' ' || line[1] == '\t'));
+    if (!block) {
+      for (std::size_t i = start; i < content; ++i) out[i] = ' ';
+    }
     break;
   }
   return out;
@@ -389,16 +399,15 @@ bool an_alias_without_its_anchor(std::string_view events) {
 }
 
 std::string blank_line_tabs_removed(std::string_view input) {
-  std::string out;
-  for (const std::string_view line : lines_of(input)) {
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) {
-      out.append(without(line, "\t"));
-    } else {
-      out.append(line);
-    }
-    out.push_back('\n');
+  // Only the blank lines that end the input: inside a quoted scalar a line
+  // of only a tab is no empty line (rule 70).
+  std::size_t end = input.size();
+  while (end > 0 && std::string_view(" \t\r\n").find(input[end - 1]) !=
+                        std::string_view::npos) {
+    --end;
   }
-  if (!input.ends_with('\n') && !out.empty()) out.pop_back();
+  std::string out(input.substr(0, end));
+  out.append(without(input.substr(end), "\t"));
   return out;
 }
 
@@ -513,6 +522,21 @@ std::string indicator_tabs_spaced(std::string_view input) {
   }
   if (!input.ends_with('\n') && !out.empty()) out.pop_back();
   return out;
+}
+
+bool libfyaml_keeps_a_break_at_the_end(const Difference& d) {
+  if (d.input.empty() || d.input.back() == '\n' || d.input.back() == '\r') {
+    return false;
+  }
+  std::string theirs(d.theirs.events);
+  const std::size_t last = theirs.rfind("\n=VAL ");
+  if (last == std::string::npos) return false;
+  const std::size_t end = theirs.find('\n', last + 1);
+  const std::string_view line =
+      std::string_view(theirs).substr(last + 1, end - last - 1);
+  if (!is_block_scalar(line) || !line.ends_with("\\n")) return false;
+  theirs.erase(end - 2, 2);
+  return theirs == d.ours.events;
 }
 
 }  // namespace qelt::fuzz

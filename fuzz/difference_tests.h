@@ -58,13 +58,14 @@ namespace qelt::fuzz {
 /// The input with a space after each ":" that comes before "," or "}".
 [[nodiscard]] std::string colons_spaced(std::string_view input);
 /// The input with the tabs that begin its first line holding a node made
-/// spaces.
+/// spaces, unless a block collection begins there.
 [[nodiscard]] std::string first_node_tabs_spaced(std::string_view input);
 
 /// Whether events hold an alias with no anchor of its name earlier in its
 /// document.
 [[nodiscard]] bool an_alias_without_its_anchor(std::string_view events);
-/// The input with the tabs of its lines of only white space removed.
+/// The input with the tabs of the lines of only white space that end it
+/// removed.
 [[nodiscard]] std::string blank_line_tabs_removed(std::string_view input);
 /// Whether a line up to qelt's failure holds no quote but a character that
 /// only quoted scalars may hold (is_quoted_only).
@@ -84,5 +85,9 @@ namespace qelt::fuzz {
 /// The input with the tabs after a "?", "-" or ":" that begins a line made
 /// spaces, unless a compact collection follows them.
 [[nodiscard]] std::string indicator_tabs_spaced(std::string_view input);
+
+/// Whether the input ends without a line break and libfyaml's reading is
+/// qelt's but for a line feed at the end of its last block scalar.
+[[nodiscard]] bool libfyaml_keeps_a_break_at_the_end(const Difference& d);
 
 }  // namespace qelt::fuzz

@@ -215,8 +215,8 @@ constexpr Known known[] = {
      [](const Difference& d) {
        return libfyaml_gives_up_at_a_block_scalar(d);
      }},
-    // A line of only white space is blank, tabs and all (l-empty and
-    // s-l-comments, rules 70, 79-80).
+    // Lines of only white space that end the input are blank, tabs and
+    // all (s-l-comments, l-comment, rules 78-79).
     {"a tab in a blank line",
      [](const Difference& d) {
        return only_libfyaml_rejects(d) &&
@@ -318,6 +318,13 @@ constexpr Known known[] = {
      [](const Difference& d) {
        return only_libfyaml_rejects(d) &&
               libfyaml_agrees_on(d, indicator_tabs_spaced(d.input));
+     }},
+    // The end of the input stands in for a block scalar's last line break,
+    // and there is then none to keep (b-chomped-last, rule 165); libfyaml
+    // keeps a line feed.
+    {"a block scalar that ends the input without a line break",
+     [](const Difference& d) {
+       return both_accept(d) && libfyaml_keeps_a_break_at_the_end(d);
      }},
     // A carriage return and line feed are one line break (b-break, rule
     // 28), so "\r\n" inside a quoted scalar folds as "\n" does (rule 73).

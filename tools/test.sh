@@ -16,6 +16,17 @@ tools/install_deps.sh
 tools/check_format.sh
 tools/check_layers.sh
 
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "test.sh: $*" >&2
+  exit 1
+}
+
+lint=$(groff -man -ww -z doc/qelt.1 2>&1)
+[ -z "$lint" ] || fail "the man page has warnings:"$'\n'"$lint"
+
 # run_build DIR CMAKE-ARGS...; with target and tests set, builds only that
 # target and runs only the tests whose names match tests.
 run_build() {
