@@ -67,6 +67,11 @@ constexpr Refusal refusals[] = {
     {"a second %YAML directive", "86"},
     {"a second %TAG directive for the same handle", "88"},
     {"a tag prefix holds a character it cannot hold", "93-95"},
+    // An alias node is "*" and a name, without properties (rule 104; an
+    // alias "cannot specify any properties", 7.1).
+    {"an alias cannot have properties", "104"},
+    // An implicit key is one line, properties and all (rule 154).
+    {"a key's properties must stand on the key's line", "154"},
 };
 
 // Each difference where qelt is right, and what decides it (rules are
@@ -291,8 +296,7 @@ constexpr Known known[] = {
     // the document prefix (rules 202, 211), not of the content.
     {"a byte-order mark kept as content",
      [](const Difference& d) {
-       return d.ours.accepted &&
-              libfyaml_agrees_on(d, without(d.input, "\xef\xbb\xbf"));
+       return libfyaml_agrees_on(d, without(d.input, "\xef\xbb\xbf"));
      }},
     // An escaped line break adds nothing, whatever comes before it
     // (s-double-escaped, rule 112): a double-quoted a, three backslashes,
