@@ -194,9 +194,19 @@ bool indented_more_reads_as_libfyaml(const Difference& d) {
           break;
         }
       }
-      while (!opener.empty() &&
-             (opener.back() == ' ' || opener.back() == '\r')) {
-        opener.remove_suffix(1);
+      // Past its trailing blanks and properties ("- !tag", "key: &a").
+      for (bool more = true; more;) {
+        while (!opener.empty() &&
+               (opener.back() == ' ' || opener.back() == '\t' ||
+                opener.back() == '\r')) {
+          opener.remove_suffix(1);
+        }
+        const std::size_t word = opener.find_last_of(" \t");
+        const std::string_view last =
+            opener.substr(word == std::string_view::npos ? 0 : word + 1);
+        more = word != std::string_view::npos &&
+               (last.starts_with('!') || last.starts_with('&'));
+        if (more) opener.remove_suffix(last.size());
       }
       const bool opens = (opener.ends_with(':') || opener.ends_with('-') ||
                           opener.ends_with('?')) &&
@@ -412,6 +422,11 @@ std::string blank_line_tabs_removed(std::string_view input) {
 }
 
 bool quoted_only_outside_quotes_before(const Difference& d) {
+  if (d.input.find_first_of("'\"") == std::string_view::npos) {
+    for (std::size_t i = 0; i < d.input.size(); ++i) {
+      if (is_quoted_only(d.input.substr(i))) return true;
+    }
+  }
   const std::string_view place = failure_place(d);
   // The input to the end of the failure's line.
   const std::size_t end = std::min(

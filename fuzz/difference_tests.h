@@ -68,7 +68,8 @@ namespace qelt::fuzz {
 /// removed.
 [[nodiscard]] std::string blank_line_tabs_removed(std::string_view input);
 /// Whether a line up to qelt's failure holds no quote but a character that
-/// only quoted scalars may hold (is_quoted_only).
+/// only quoted scalars may hold (is_quoted_only), or the input holds no
+/// quote and such a character anywhere.
 [[nodiscard]] bool quoted_only_outside_quotes_before(const Difference& d);
 
 /// Whether a tag of libfyaml's is one of qelt's run on into a flow

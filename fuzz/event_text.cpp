@@ -77,7 +77,8 @@ std::vector<std::string_view> tags_of(std::string_view events) {
 
 std::string_view at_place(std::string_view input, std::uint64_t line,
                           std::uint64_t column) {
-  std::size_t start = 0;
+  // The reader counts columns past a byte-order mark that begins the input.
+  std::size_t start = input.starts_with("\xef\xbb\xbf") ? 3 : 0;
   for (std::uint64_t l = 1; l < line; ++l) {
     const std::size_t brk = input.find_first_of("\r\n", start);
     if (brk == std::string_view::npos) return {};

@@ -37,7 +37,8 @@ struct ScalarLine {
 [[nodiscard]] std::vector<std::string_view> tags_of(std::string_view events);
 
 /// The bytes of input from the place that line and column (in bytes, from
-/// 1) name; empty when there is no such place.
+/// 1, past a byte-order mark that begins the input) name; empty when there
+/// is no such place.
 [[nodiscard]] std::string_view at_place(std::string_view input,
                                         std::uint64_t line,
                                         std::uint64_t column);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "fuzz/difference_tests.h"
 #include "fuzz/event_text.h"
 #include "reader/reader.h"
@@ -129,6 +130,30 @@ constexpr Known known[] = {
        return before.ends_with(':') || before.find(": ") != before.npos ||
               before.find(":\t") != before.npos || before.starts_with("---");
      }},
+    // A compact collection follows "-", "?" or ":" after spaces only
+    // (s-indent(m) in s-l+block-indented, rules 63, 185).
+    {"a tab before a compact collection",
+     [](const Difference& d) {
+       if (!qelt_says(d, "a block collection cannot start here") &&
+           !qelt_says(d, "a mapping cannot start here")) {
+         return false;
+       }
+       const std::string_view before = line_before(d.input, failure_place(d));
+       const std::size_t blanks = before.find_last_not_of(" \t");
+       return blanks != std::string_view::npos &&
+              std::string_view("-?:").find(before[blanks]) != before.npos &&
+              before.substr(blanks).find('\t') != before.npos;
+     }},
+    // "#" begins a comment only after white space (rule 75, c-nb-comment
+    // -text in s-b-comment, rule 77), and cannot begin a plain scalar (126).
+    {"a '#' that begins no comment",
+     [](const Difference& d) {
+       if (!only_qelt_rejects(d)) return false;
+       const std::string_view place = failure_place(d);
+       const std::string_view before = line_before(d.input, place);
+       return place.starts_with('#') && !before.empty() &&
+              before.back() != ' ' && before.back() != '\t';
+     }},
     // ns-tag-char (rule 40) and ns-anchor-char (rule 102) hold no flow
     // indicator, a tag no "!" after its handle; properties are followed by
     // separation (rule 96).
@@ -250,6 +275,16 @@ constexpr Known known[] = {
               static_cast<std::size_t>(tagged - ours.begin()) >=
                   theirs.size() &&
               std::equal(theirs.begin(), theirs.end(), ours.begin());
+     }},
+    // A "%" and any two hex digits are a URI character (rule 39); libfyaml
+    // refuses escapes whose bytes are not UTF-8.
+    {"a tag escape that is not UTF-8",
+     [](const Difference& d) {
+       const auto tags = tags_of(d.ours.events);
+       return only_libfyaml_rejects(d) &&
+              std::any_of(tags.begin(), tags.end(), [](std::string_view tag) {
+                return !base::is_valid_utf8(tag);
+              });
      }},
     // In a single-quoted scalar each "''" is one quote (rule 117,
     // c-quoted-quote); libfyaml makes 2k - 1 quotes of k in a row.
