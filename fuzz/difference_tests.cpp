@@ -83,7 +83,7 @@ bool is_quoted_only(std::string_view text) {
 // that node's parent, and libfyaml's events hold a block scalar whose text
 // begins with that line.
 bool libfyaml_takes_an_outdented_block_text(const Difference& d) {
-  const auto lines = lines_of(d.input);
+  const auto lines = input_lines_of(d.input);
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     std::string_view header = lines[i];
     while (!header.empty() &&
@@ -95,7 +95,10 @@ bool libfyaml_takes_an_outdented_block_text(const Difference& d) {
     header.remove_suffix(1);
     if (!header.ends_with(' ') && !header.ends_with('\t')) continue;
     const std::string_view trimmed = header.substr(indentation_of(header));
-    if (trimmed.empty() || trimmed.starts_with("---")) continue;
+    if (trimmed.empty() ||
+        (header.starts_with("--- ") || header.starts_with("---\t"))) {
+      continue;
+    }
     std::size_t next = i + 1;
     while (next < lines.size() &&
            lines[next].find_first_not_of(" \r") == std::string_view::npos) {
@@ -185,7 +188,7 @@ bool indented_more_reads_as_libfyaml(const Difference& d) {
           content.starts_with("-\n") || content.starts_with('\n')) {
         continue;
       }
-      const auto earlier = lines_of(
+      const auto earlier = input_lines_of(
           std::string_view(input).substr(0, input.size() - text.size()));
       std::string_view opener;
       for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {

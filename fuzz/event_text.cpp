@@ -91,6 +91,23 @@ std::string_view at_place(std::string_view input, std::uint64_t line,
   return input.substr(start + column - 1);
 }
 
+std::vector<std::string_view> input_lines_of(std::string_view input) {
+  std::vector<std::string_view> lines;
+  while (!input.empty()) {
+    const std::size_t end = std::min(input.find_first_of("\r\n"), input.size());
+    lines.push_back(input.substr(0, end));
+    std::size_t next = end;
+    if (next < input.size() && input[next] == '\r') ++next;
+    if (next < input.size() && input[next] == '\n' &&
+        (next == end || input[end] == '\r')) {
+      ++next;
+    }
+    if (next == end && end < input.size()) ++next;
+    input.remove_prefix(next);
+  }
+  return lines;
+}
+
 std::string_view line_before(std::string_view input, std::string_view place) {
   const std::size_t at = input.size() - place.size();
   const std::size_t line_start =

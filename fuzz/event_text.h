@@ -43,6 +43,10 @@ struct ScalarLine {
                                         std::uint64_t line,
                                         std::uint64_t column);
 
+/// The lines of a YAML text, split at "\r\n", "\r" and "\n".
+[[nodiscard]] std::vector<std::string_view> input_lines_of(
+    std::string_view input);
+
 /// What comes before place (a tail of input) on its line.
 [[nodiscard]] std::string_view line_before(std::string_view input,
                                            std::string_view place);

@@ -138,7 +138,13 @@ constexpr Known known[] = {
            !qelt_says(d, "a mapping cannot start here")) {
          return false;
        }
-       const std::string_view before = line_before(d.input, failure_place(d));
+       const std::string_view place = failure_place(d);
+       std::string_view before = line_before(d.input, place);
+       if (place.starts_with(':')) {
+         // The key before the ':' of a compact mapping.
+         const std::size_t key = before.find_last_of(" \t");
+         before = before.substr(0, key == before.npos ? 0 : key + 1);
+       }
        const std::size_t blanks = before.find_last_not_of(" \t");
        return blanks != std::string_view::npos &&
               std::string_view("-?:").find(before[blanks]) != before.npos &&
@@ -251,6 +257,15 @@ constexpr Known known[] = {
      [](const Difference& d) {
        return only_libfyaml_rejects(d) &&
               libfyaml_agrees_on(d, blank_line_tabs_removed(d.input));
+     }},
+    // The end of the input ends a line as a line break does (b-comment,
+    // rule 77: "/* End of file */"); libfyaml refuses some inputs that
+    // end right after an indicator.
+    {"an input that ends without a line break",
+     [](const Difference& d) {
+       return only_libfyaml_rejects(d) && !d.input.ends_with('\n') &&
+              !d.input.ends_with('\r') &&
+              libfyaml_agrees_on(d, std::string(d.input) + "\n");
      }},
     // Tabs separate too before the first node (s-separate-in-line, 66).
     {"a tab before the first node",
