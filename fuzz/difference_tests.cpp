@@ -86,6 +86,9 @@ bool libfyaml_takes_an_outdented_block_text(const Difference& d) {
   const auto lines = input_lines_of(d.input);
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     std::string_view header = lines[i];
+    // Without a comment after the header.
+    const std::size_t comment = std::min(header.find(" #"), header.find("\t#"));
+    header = header.substr(0, std::min(comment, header.size()));
     while (!header.empty() &&
            std::string_view("+-0123456789 \t\r").find(header.back()) !=
                std::string_view::npos) {
@@ -555,6 +558,26 @@ bool libfyaml_keeps_a_break_at_the_end(const Difference& d) {
   if (!is_block_scalar(line) || !line.ends_with("\\n")) return false;
   theirs.erase(end - 2, 2);
   return theirs == d.ours.events;
+}
+
+bool libfyaml_reads_an_ending_empty_entry_filled(const Difference& d) {
+  std::string_view input = d.input;
+  while (!input.empty() && (input.back() == '\n' || input.back() == '\r')) {
+    input.remove_suffix(1);
+  }
+  if (!input.ends_with('-')) return false;
+  const std::string_view line =
+      line_before(d.input, d.input.substr(input.size() - 1));
+  if (line.find_first_not_of(' ') != std::string_view::npos) return false;
+  std::string filled(input);
+  filled += " ~\n";
+  const auto theirs = d.libfyaml(filled);
+  if (!theirs || !theirs->accepted) return false;
+  std::string events = theirs->events;
+  const std::size_t last = events.rfind("=VAL :~\n");
+  if (last == std::string::npos) return false;
+  events.erase(last + 6, 1);
+  return events == d.ours.events;
 }
 
 }  // namespace qelt::fuzz

@@ -91,4 +91,9 @@ namespace qelt::fuzz {
 /// qelt's but for a line feed at the end of its last block scalar.
 [[nodiscard]] bool libfyaml_keeps_a_break_at_the_end(const Difference& d);
 
+/// Whether the input ends with a sequence entry "-" holding nothing, and
+/// libfyaml reads it with "~" there as qelt reads it, but for that "~".
+[[nodiscard]] bool libfyaml_reads_an_ending_empty_entry_filled(
+    const Difference& d);
+
 }  // namespace qelt::fuzz

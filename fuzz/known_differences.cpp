@@ -229,18 +229,6 @@ constexpr Known known[] = {
      [](const Difference& d) {
        return only_qelt_rejects(d) && indented_more_reads_as_libfyaml(d);
      }},
-    // Tabs are no indentation (s-indent, rule 63: "tab characters must not
-    // be used in indentation"); libfyaml counts them.
-    {"a tab in a line's indentation",
-     [](const Difference& d) {
-       if (!qelt_says(d, "a mapping key is indented wrongly") &&
-           !qelt_says(d, "a sequence entry is indented wrongly")) {
-         return false;
-       }
-       const std::string_view before = line_before(d.input, failure_place(d));
-       return before.find('\t') != std::string_view::npos &&
-              before.find_first_not_of(" \t") == std::string_view::npos;
-     }},
 
     // --- libfyaml refuses or misreads what YAML allows.
     // A top-level block scalar's content is indented from n = -1 whatever
@@ -258,14 +246,12 @@ constexpr Known known[] = {
        return only_libfyaml_rejects(d) &&
               libfyaml_agrees_on(d, blank_line_tabs_removed(d.input));
      }},
-    // The end of the input ends a line as a line break does (b-comment,
-    // rule 77: "/* End of file */"); libfyaml refuses some inputs that
-    // end right after an indicator.
-    {"an input that ends without a line break",
+    // A sequence entry may hold an empty node (c-l-block-seq-entry and
+    // s-l+block-indented, rules 183, 185), the last one too.
+    {"an empty entry that ends the input",
      [](const Difference& d) {
-       return only_libfyaml_rejects(d) && !d.input.ends_with('\n') &&
-              !d.input.ends_with('\r') &&
-              libfyaml_agrees_on(d, std::string(d.input) + "\n");
+       return only_libfyaml_rejects(d) &&
+              libfyaml_reads_an_ending_empty_entry_filled(d);
      }},
     // Tabs separate too before the first node (s-separate-in-line, 66).
     {"a tab before the first node",
