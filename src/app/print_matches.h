@@ -1,17 +1,48 @@
-// Prints the matched documents, the program's one real output: each written
-// by a DocumentWriter into its own buffer and printed with one "\n" after
-// it. Called by the run sequence; only reads the documents.
+// Prints the matched documents, the program's one real output: every match
+// is written out in full into memory first, under a budget tied to the
+// input, and only then is any of it printed, so a run never prints part of
+// a result. Called by the run sequence; only reads the documents.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <span>
 
+#include "base/budgeted_text.h"
 #include "document/node.h"
 
 namespace qelt::app {
 
-/// Prints each document in order as one print of its text and "\n". A
-/// failed write, of the writer or to standard output, is a composed stop;
-/// what was printed before it stays printed.
-void print_matches(std::span<const document::Node* const> documents);
+/// The most text a run may print for input_bytes of input: 64 MiB plus 64
+/// bytes for each input byte. Documents print at about their own size;
+/// only deep nesting or aliases that multiply the input come near it.
+[[nodiscard]] constexpr std::uint64_t output_budget(std::uint64_t input_bytes) {
+  constexpr std::uint64_t floor = std::uint64_t{64} << 20;
+  constexpr std::uint64_t per_byte = 64;
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  if (input_bytes > (most - floor) / per_byte) return most;
+  return floor + per_byte * input_bytes;
+}
+
+/// The matches' printed text, built in memory before any of it is printed.
+class RenderedMatches {
+ public:
+  explicit RenderedMatches(std::uint64_t budget) : text_(budget) {}
+
+  /// Writes document and one "\n" after it; a piece beyond the budget is a
+  /// composed stop.
+  void add(const document::Node& document);
+
+  /// Prints everything added, in order; a failed write is a composed stop.
+  void print() const;
+
+ private:
+  base::BudgetedText text_;
+};
+
+/// Renders every document in order, then prints them all; nothing is
+/// printed unless every one was written out in full within budget.
+void print_matches(std::span<const document::Node* const> documents,
+                   std::uint64_t budget);
 
 }  // namespace qelt::app

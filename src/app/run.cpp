@@ -80,7 +80,8 @@ void run(std::span<char* const> arguments) {
   if (matched.documents().empty()) {
     base::stop_fixed("no match found for specified pattern");
   }
-  print_matches(matched.documents().roots());
+  print_matches(matched.documents().roots(),
+                output_budget(gathered.view().size()));
 }
 
 }  // namespace qelt::app

@@ -1,5 +1,6 @@
 #include "base/standard_output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,13 @@
 #include "base/fatal_stop.h"
 
 namespace qelt::base {
+namespace {
+
+bool is_open(int descriptor) {
+  return ::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
+}
+
+}  // namespace
 
 bool print_stdout(std::string_view text) {
   const char* next = text.data();
@@ -15,8 +23,9 @@ bool print_stdout(std::string_view text) {
     const ssize_t written = ::write(STDOUT_FILENO, next, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      // A standard output that was never open swallows everything.
-      return errno == EBADF;
+      // A standard output that was never open swallows everything; one that
+      // is open but refuses writes (open for reading only) is a failure.
+      return errno == EBADF && !is_open(STDOUT_FILENO);
     }
     next += written;
     left -= static_cast<std::size_t>(written);

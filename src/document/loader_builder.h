@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/keyed_hash.h"
 #include "document/arena.h"
 #include "document/loader.h"
 #include "document/mapping_index.h"
@@ -31,10 +32,12 @@ struct AnchorSlot {
   std::uint64_t size = 0;  // node's node count once asked for; 0 before
 };
 
+// Keyed like the mapping index: the input chooses the anchor names.
 struct NameHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>{}(name);
+    return static_cast<std::size_t>(
+        base::siphash13(base::run_hash_key(), name));
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,10 +23,13 @@ std::vector<std::string_view> split_node_path(std::string_view node_path) {
 }
 
 bool document_matches(const Node& root,
-                      const std::vector<std::string_view>& segments,
+                      std::span<const std::string_view> segments,
                       std::string_view search_value) {
   const Node* current = &root;
   for (const std::string_view segment : segments) {
+    // Past a node that is not a mapping every step gives the bad value,
+    // which never matches.
+    if (current->kind() != NodeKind::mapping) return false;
     current = &current->lookup_key(segment);
   }
   const std::optional<std::string_view> text = as_text(*current);

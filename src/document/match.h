@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,10 +19,11 @@ namespace qelt::document {
     std::string_view node_path);
 
 /// Whether following segments from root ends on a text node holding
-/// exactly search_value.
-[[nodiscard]] bool document_matches(
-    const Node& root, const std::vector<std::string_view>& segments,
-    std::string_view search_value);
+/// exactly search_value. The walk ends at the first node that is not a
+/// mapping, so a long path costs no more than the mappings it meets.
+[[nodiscard]] bool document_matches(const Node& root,
+                                    std::span<const std::string_view> segments,
+                                    std::string_view search_value);
 
 /// The ascending positions of the matching documents.
 [[nodiscard]] std::vector<std::size_t> find_matches(

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -91,12 +92,9 @@ std::size_t MatchingLoader::child_depth() const {
 }
 
 bool MatchingLoader::rest_matches(const Node& node, std::size_t from) const {
-  const Node* current = &node;
-  for (std::size_t i = from; i < segments_.size(); ++i) {
-    current = &current->lookup_key(segments_[i]);
-  }
-  const std::optional<std::string_view> text = as_text(*current);
-  return text && *text == search_value_;
+  return document_matches(
+      node, std::span<const std::string_view>(segments_).subspan(from),
+      search_value_);
 }
 
 // A node is complete at a place on the path: the document's root, or a key

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/keyed_hash.h"
 #include "document/arena.h"
 
 namespace qelt::document {
@@ -36,54 +37,41 @@ std::uint64_t make_slot(std::uint64_t hash, std::size_t position) {
   return (hash & 0xffffffff00000000u) | (position + 1);
 }
 
-std::uint64_t mix(std::uint64_t value) {
-  value ^= value >> 32;
-  value *= 0xd6e8feb86659fd93u;
-  value ^= value >> 32;
-  value *= 0xd6e8feb86659fd93u;
-  value ^= value >> 32;
-  return value;
+// Each node enters the hash as one header word, its kind in the top byte
+// and its length (a boolean's value) below, then a text's bytes filled up
+// to whole words or an integer's value. No two unequal trees give the same
+// words, so finding keys that share a slot is as hard as breaking SipHash
+// under a key the input never sees.
+std::uint64_t header(NodeKind kind, std::uint64_t low) {
+  constexpr std::uint64_t low_mask = (std::uint64_t{1} << 56) - 1;
+  return (static_cast<std::uint64_t>(kind) << 56) | (low & low_mask);
 }
 
-std::uint64_t combine(std::uint64_t seed, std::uint64_t value) {
-  return mix(seed ^ (value + 0x9e3779b97f4a7c15u + (seed << 6) + (seed >> 2)));
-}
-
-std::uint64_t hash_bytes(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325u ^ bytes.size();
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + i, 8);
-    h = (h ^ mix(word)) * 0x100000001b3u;
-  }
-  std::uint64_t tail = 0;
-  if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-  return mix(h ^ mix(tail));
-}
-
-constexpr std::uint64_t hash_seed = 0x243f6a8885a308d3u;
-
-// What one node adds to the hash of the tree it heads, its children aside.
-std::uint64_t own_hash(const Node& node) {
-  const auto kind = static_cast<std::uint64_t>(node.kind()) << 56;
+void feed(base::SipHasher13& hasher, const Node& node) {
   switch (node.kind()) {
     case NodeKind::text:
     case NodeKind::real:
-      return kind ^ hash_bytes(node.text());
+      hasher.write_word(header(node.kind(), node.text().size()));
+      hasher.write_padded(node.text());
+      return;
     case NodeKind::integer:
-      return kind ^ mix(static_cast<std::uint64_t>(node.integer()));
+      hasher.write_word(header(node.kind(), 0));
+      hasher.write_word(static_cast<std::uint64_t>(node.integer()));
+      return;
     case NodeKind::boolean:
-      return kind ^ (node.boolean() ? 1u : 0u);
+      hasher.write_word(header(node.kind(), node.boolean() ? 1 : 0));
+      return;
     case NodeKind::sequence:
-      return kind ^ node.elements().size();
+      hasher.write_word(header(node.kind(), node.elements().size()));
+      return;
     case NodeKind::mapping:
-      return kind ^ node.entries().size();
+      hasher.write_word(header(node.kind(), node.entries().size()));
+      return;
     case NodeKind::null:
     case NodeKind::bad:
       break;
   }
-  return kind;
+  hasher.write_word(header(node.kind(), 0));
 }
 
 // Equal apart from their children: the same kind and value or length.
@@ -263,14 +251,18 @@ const Node& bad_value() {
 }
 
 std::uint64_t hash_text_key(std::string_view bytes) {
-  return combine(hash_seed, own_hash(Node::make_text(bytes)));
+  base::SipHasher13 hasher(base::run_hash_key());
+  hasher.write_word(header(NodeKind::text, bytes.size()));
+  hasher.write_padded(bytes);
+  return hasher.finish();
 }
 
 std::uint64_t hash_node(const Node& node) {
-  std::uint64_t hash = combine(hash_seed, own_hash(node));
-  if (!is_collection(node)) return hash;
-  // The tree is folded in pre-order, each node with its kind and length, so
-  // that equal trees fold alike and no recursion follows the nesting.
+  base::SipHasher13 hasher(base::run_hash_key());
+  feed(hasher, node);
+  if (!is_collection(node)) return hasher.finish();
+  // The tree is fed in pre-order, each node with its kind and length, so
+  // that equal trees feed alike and no recursion follows the nesting.
   std::vector<const Node*> pending;
   const auto push_children = [&pending](const Node& parent) {
     if (parent.kind() == NodeKind::sequence) {
@@ -290,10 +282,10 @@ std::uint64_t hash_node(const Node& node) {
   while (!pending.empty()) {
     const Node* next = pending.back();
     pending.pop_back();
-    hash = combine(hash, own_hash(*next));
+    feed(hasher, *next);
     push_children(*next);
   }
-  return hash;
+  return hasher.finish();
 }
 
 }  // namespace qelt::document

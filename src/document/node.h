@@ -115,7 +115,8 @@ struct MappingEntry {
 /// The one bad value, which every failed lookup answers with.
 [[nodiscard]] const Node& bad_value();
 
-/// A hash consistent with node equality (equal nodes hash alike).
+/// A hash consistent with node equality (equal nodes hash alike), keyed
+/// with the run's key: the input cannot choose keys that share a slot.
 [[nodiscard]] std::uint64_t hash_node(const Node& node);
 
 /// The hash a text node holding bytes has, without making the node.

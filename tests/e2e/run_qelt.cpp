@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -104,7 +105,8 @@ RunResult run_qelt(const RunOptions& options) {
   if (options.stdin_mode == StdinMode::terminal)
     open_terminal(in_master, in_slave);
   int null_fd = -1;
-  if (options.stdin_mode == StdinMode::dev_null) {
+  if (options.stdin_mode == StdinMode::dev_null ||
+      options.stdout_mode == StdoutMode::read_only) {
     null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
   Pipe out_pipe;
@@ -127,6 +129,7 @@ RunResult run_qelt(const RunOptions& options) {
     int out_fd = -1;
     if (options.stdout_mode == StdoutMode::pipe) out_fd = out_pipe.write;
     if (options.stdout_mode == StdoutMode::terminal) out_fd = out_slave;
+    if (options.stdout_mode == StdoutMode::read_only) out_fd = null_fd;
     if (options.stdout_mode == StdoutMode::terminal ||
         options.stdin_mode == StdinMode::terminal) {
       ::setsid();
@@ -142,6 +145,11 @@ RunResult run_qelt(const RunOptions& options) {
       ::close(1);
     }
     ::dup2(err_pipe.write, 2);
+    if (options.address_space_limit != 0) {
+      const rlimit limit{options.address_space_limit,
+                         options.address_space_limit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     ::execve(binary.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

@@ -17,9 +17,10 @@ enum class StdinMode {
 };
 
 enum class StdoutMode {
-  pipe,      // read to the end
-  closed,    // descriptor 1 not open
-  terminal,  // a pseudo-terminal in raw mode, so bytes arrive unchanged
+  pipe,       // read to the end
+  closed,     // descriptor 1 not open
+  terminal,   // a pseudo-terminal in raw mode, so bytes arrive unchanged
+  read_only,  // /dev/null open for reading only: every write fails
 };
 
 struct StdinChunk {
@@ -36,6 +37,8 @@ struct RunOptions {
   /// With a pipe: close the reading end once this many bytes have arrived.
   std::size_t close_stdout_after = static_cast<std::size_t>(-1);
   std::chrono::milliseconds timeout{30000};
+  /// When not 0: the child's address space limit in bytes, as prlimit --as.
+  std::size_t address_space_limit = 0;
   std::string binary;  // defaults to the qelt under test
 };
 

@@ -1,5 +1,6 @@
 // Points descriptor 1 at a temporary file (or at another file, such as
-// /dev/full for a write that fails) for one test, and gives back what was
+// /dev/full for a write that fails, opened in another mode, such as "r" for
+// an output open for reading only) for one test, and gives back what was
 // written there. For unit tests of code that prints.
 #pragma once
 
@@ -12,11 +13,11 @@ namespace qelt::testing {
 
 class StdoutCapture {
  public:
-  explicit StdoutCapture(const char* path = nullptr) {
+  explicit StdoutCapture(const char* path = nullptr, const char* mode = "w") {
     // The test's own buffered output must not land in the capture.
     std::fflush(stdout);
     saved_ = ::dup(STDOUT_FILENO);
-    file_ = path == nullptr ? std::tmpfile() : std::fopen(path, "w");
+    file_ = path == nullptr ? std::tmpfile() : std::fopen(path, mode);
     ::dup2(::fileno(file_), STDOUT_FILENO);
   }
   ~StdoutCapture() {

@@ -12,6 +12,7 @@
 #include "document/loader_builder.h"
 #include "document/node.h"
 #include "reader/events.h"
+#include "support/hostile_input.h"
 #include "unit/reader_event_script.h"
 
 namespace {
@@ -252,6 +253,36 @@ TEST(loader_mapping, thousands_of_keys_given_three_times) {
   EXPECT_EQ(root.entries().front().key.text(), "k0");
   EXPECT_EQ(root.entries().back().key.text(), "k19999");
   EXPECT_EQ(root.lookup_key("k12345").integer(), 2);
+}
+
+// Issue 12: keys that once crowded one stretch of the index load like any
+// others: in input order, a repeated one moved to the end, each found. The
+// anchor table takes them as names as well.
+TEST(loader_mapping, flooding_keys_keep_the_input_order) {
+  const std::vector<std::string> keys = qelt::testing::flooding_keys(20000);
+  std::string input = qelt::testing::mapping_of_keys("flood", keys);
+  input += keys[7] + ": 2\n";
+  for (std::size_t i = 0; i < 2000; ++i) {
+    input += "a" + std::to_string(i) + ": &" + keys[i] + " x\n";
+  }
+  input += "last: *" + keys[1999] + "\n";
+  const qelt::document::LoadResult loaded =
+      qelt::document::load_documents(input);
+  ASSERT_TRUE(loaded.ok());
+  const Node& root = loaded.documents()[0];
+  const auto entries = root.entries();
+  ASSERT_EQ(entries.size(), 1 + keys.size() + 2000 + 1);
+  EXPECT_EQ(entries[0].key.text(), "metadata");
+  for (std::size_t i = 0, at = 1; i < keys.size(); ++i) {
+    if (i == 7) continue;
+    ASSERT_EQ(entries[at++].key.text(), keys[i]);
+  }
+  EXPECT_EQ(entries[keys.size()].key.text(), keys[7]);
+  EXPECT_EQ(root.lookup_key(keys[7]).integer(), 2);
+  for (const std::string& key : keys) {
+    ASSERT_EQ(root.lookup_key(key).kind(), NodeKind::integer);
+  }
+  EXPECT_EQ(root.lookup_key("last").text(), "x");
 }
 
 TEST(loader_aliases, copies_resolve_to_the_latest_earlier_anchor) {

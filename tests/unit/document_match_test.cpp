@@ -112,6 +112,8 @@ TEST_F(MatchDocument, only_a_text_node_with_the_same_bytes_matches) {
       {"metadata.", "null key", false},
       {"Name", "web", true},
       {"missing.name", "web", false},
+      {"port.a.b.c", "42", false},  // the walk ends on the integer
+      {"metadata.name.a.b", "web", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " = " + std::string(c.search));
@@ -127,8 +129,12 @@ TEST(document_matches, roots_that_are_not_mappings_never_match) {
       Node::make_text(""),           Node::make_null(),
       Node::make_integer(0),         qelt::document::bad_value(),
   };
+  // Issue 12: a long path stops at the root, whatever its length.
+  const std::string long_path(100000, '.');
   for (const Node& root : roots) {
-    for (const std::string_view path : {"", "metadata.name", "."}) {
+    for (const std::string_view path :
+         {std::string_view(""), std::string_view("metadata.name"),
+          std::string_view("."), std::string_view(long_path)}) {
       EXPECT_FALSE(document_matches(root, split_node_path(path), "web"));
       EXPECT_FALSE(document_matches(root, split_node_path(path), ""));
     }

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/arena.h"
 #include "document/node.h"
+#include "support/hostile_input.h"
 
 namespace {
 
@@ -107,6 +109,55 @@ TEST(node_equality, deep_trees_compare_and_hash_without_recursion) {
   EXPECT_NE(left, other);
   EXPECT_EQ(hash_node(left), hash_node(right));
   EXPECT_NE(hash_node(left), hash_node(other));
+}
+
+TEST(hash_node, equal_nodes_hash_alike_and_a_text_key_as_its_node) {
+  Arena arena;
+  const std::vector<Node> pair{Node::make_text("a"), Node::make_integer(1)};
+  const std::vector<MappingEntry> entries{
+      {Node::make_text("k"), Node::make_sequence(pair)}};
+  const Node nodes[] = {
+      Node::make_text("metadata"),
+      Node::make_text(""),
+      Node::make_real("1"),
+      Node::make_integer(1),
+      Node::make_boolean(true),
+      Node::make_null(),
+      qelt::document::bad_value(),
+      Node::make_sequence(pair),
+      Node::make_mapping(arena, entries),
+  };
+  for (const Node& node : nodes) {
+    const Node copy = node;
+    EXPECT_EQ(hash_node(node), hash_node(copy));
+  }
+  // Unequal nodes of a like look: kinds, lengths and bytes all count.
+  for (std::size_t i = 0; i < std::size(nodes); ++i) {
+    for (std::size_t j = i + 1; j < std::size(nodes); ++j) {
+      EXPECT_NE(hash_node(nodes[i]), hash_node(nodes[j])) << i << " " << j;
+    }
+  }
+  for (const std::string_view key : {"", "name", "a longer key than a word"}) {
+    EXPECT_EQ(qelt::document::hash_text_key(key),
+              hash_node(Node::make_text(key)));
+  }
+}
+
+// Issue 12: keys worked out against the unseeded hash all crowd the first
+// slots of the index; under the run's key they spread like any keys.
+TEST(hash_node, flooding_keys_spread_over_the_slots) {
+  using qelt::testing::flooding_slots;
+  using qelt::testing::flooding_window;
+  const std::vector<std::string> keys = qelt::testing::flooding_keys(50000);
+  std::size_t crowded = 0;
+  for (const std::string& key : keys) {
+    if ((qelt::document::hash_text_key(key) & (flooding_slots - 1)) <
+        flooding_window) {
+      ++crowded;
+    }
+  }
+  // Spread evenly, about 195 of them land there.
+  EXPECT_LT(crowded, 1000u);
 }
 
 TEST(lookup_key, finds_only_text_keys_with_the_same_bytes) {
