@@ -172,20 +172,6 @@ class CheckingHandler {
   bool has_root_ = false;
 };
 
-// read_stream, with the fast paths off.
-std::optional<ReadFailure> read_by_the_general_path(std::string_view input,
-                                                    CheckingHandler& handler) {
-  Parser parser(input, false);
-  for (;;) {
-    const EventKind kind = parser.next();
-    if (kind == EventKind::failed) return parser.failure();
-    if (!detail::deliver(kind, parser, handler)) {
-      return detail::stopped_by(handler, parser.last_mark());
-    }
-    if (kind == EventKind::stream_end) return std::nullopt;
-  }
-}
-
 bool same_failure(const std::optional<ReadFailure>& a,
                   const std::optional<ReadFailure>& b) {
   if (!a || !b) return a.has_value() == b.has_value();
@@ -204,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   check(failure ? !failure->stopped_by_handler : whole.ended());
 
   CheckingHandler general(input, 0);
-  check(same_failure(failure, read_by_the_general_path(input, general)));
+  check(same_failure(failure, read_stream(input, general, FastPaths::off)));
   check(whole.text() == general.text() && whole.marks() == general.marks());
   if (whole.events() < 2) return 0;
 

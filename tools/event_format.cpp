@@ -1,28 +1,21 @@
 #include "tools/event_format.h"
 
-#include <optional>
+#include "base/hex.h"
 
 namespace qelt::tools {
 namespace {
 
 constexpr std::string_view secondary_prefix = "tag:yaml.org,2002:";
 
-std::optional<int> hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return std::nullopt;
-}
-
 // A shorthand suffix names a URI piece, so %21 stands for "!". A "%" that
-// is not followed by two hex digits is kept: the reader has let it through.
+// is not followed by two hex digits (the reader refuses one) is kept.
 void append_decoded(std::string& out, std::string_view suffix) {
   for (std::size_t i = 0; i < suffix.size(); ++i) {
     if (suffix[i] == '%' && i + 2 < suffix.size()) {
-      const auto high = hex_value(suffix[i + 1]);
-      const auto low = hex_value(suffix[i + 2]);
-      if (high && low) {
-        out.push_back(static_cast<char>(*high * 16 + *low));
+      const int high = base::hex_digit_value(suffix[i + 1]);
+      const int low = base::hex_digit_value(suffix[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
         i += 2;
         continue;
       }
@@ -124,11 +117,11 @@ bool EventFormatter::on_document_start(const reader::DocumentStart& start) {
   for (std::size_t i = 0; i + 1 < owned_.size(); i += 2) {
     directives_.push_back({owned_[i], owned_[i + 1]});
   }
-  return put(start.explicit_start ? "+DOC ---" : "+DOC");
+  return put(start.explicit_start ? "+DOC ---" : "+DOC", start.mark);
 }
 
 bool EventFormatter::on_document_end(const reader::DocumentEnd& end) {
-  return put(end.explicit_end ? "-DOC ..." : "-DOC");
+  return put(end.explicit_end ? "-DOC ..." : "-DOC", end.mark);
 }
 
 bool EventFormatter::on_scalar(const reader::Scalar& scalar) {
@@ -152,29 +145,42 @@ bool EventFormatter::on_scalar(const reader::Scalar& scalar) {
       break;
   }
   append_escaped(text_, scalar.text);
-  return put("");
+  if (detail_ == Detail::with_places) {
+    text_ += scalar.text_in_input ? " in-input" : " built";
+  }
+  return put("", scalar.mark);
 }
 
 bool EventFormatter::on_alias(const reader::Alias& alias) {
   text_ += "=ALI *";
   text_ += alias.anchor;
-  return put("");
+  return put("", alias.mark);
 }
 
 bool EventFormatter::on_sequence_start(const reader::CollectionStart& start) {
   text_ += start.flow ? "+SEQ []" : "+SEQ";
   append_properties(start.anchor, start.tag);
-  return put("");
+  return put("", start.mark);
 }
 
 bool EventFormatter::on_mapping_start(const reader::CollectionStart& start) {
   text_ += start.flow ? "+MAP {}" : "+MAP";
   append_properties(start.anchor, start.tag);
-  return put("");
+  return put("", start.mark);
 }
 
 bool EventFormatter::put(std::string_view line) {
   text_ += line;
+  text_.push_back('\n');
+  return true;
+}
+
+bool EventFormatter::put(std::string_view line, const reader::Mark& mark) {
+  text_ += line;
+  if (detail_ == Detail::with_places) {
+    text_ += " @" + std::to_string(mark.offset) + ":" +
+             std::to_string(mark.line) + ":" + std::to_string(mark.column);
+  }
   text_.push_back('\n');
   return true;
 }

@@ -3,6 +3,7 @@
 // the suite runner's tool and the fuzz targets; owns the text it builds.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,9 +24,17 @@ void append_escaped(std::string& out, std::string_view text);
 [[nodiscard]] std::string resolve_tag(
     const reader::Tag& tag, std::span<const reader::TagDirective> directives);
 
+/// What each line holds: the notation alone, or after it also the event's
+/// place (" @offset:line:column") and, for a scalar, whether its text is a
+/// view into the input (" in-input") or was built (" built"), for tests
+/// that must see two reads agree on more than the notation shows.
+enum class Detail : std::uint8_t { notation, with_places };
+
 /// A reader handler that appends every event as one line to text().
 class EventFormatter {
  public:
+  explicit EventFormatter(Detail detail = Detail::notation) : detail_(detail) {}
+
   bool on_stream_start() { return put("+STR"); }
   bool on_stream_end() { return put("-STR"); }
   bool on_document_start(const reader::DocumentStart& start);
@@ -41,8 +50,10 @@ class EventFormatter {
 
  private:
   bool put(std::string_view line);
+  bool put(std::string_view line, const reader::Mark& mark);
   void append_properties(std::string_view anchor, const reader::Tag& tag);
 
+  Detail detail_;
   std::string text_;
   // The current document's %TAG directives, kept past the event that
   // brought them: handles and prefixes alternate in owned_.

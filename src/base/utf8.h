@@ -6,6 +6,19 @@
 
 namespace qelt::base {
 
+/// Whether byte begins a character: any byte but a continuation byte
+/// (10xxxxxx), so that any bytes, well-formed UTF-8 or not, get a count.
+[[nodiscard]] constexpr bool starts_character(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xc0) != 0x80;
+}
+
+/// The characters of text, counted by the bytes that begin them.
+[[nodiscard]] constexpr std::size_t count_characters(std::string_view text) {
+  std::size_t count = 0;
+  for (const char byte : text) count += starts_character(byte) ? 1u : 0u;
+  return count;
+}
+
 /// True when text is well-formed UTF-8: no overlong forms, no surrogates,
 /// nothing above U+10FFFF, no cut sequence at the end.
 [[nodiscard]] bool is_valid_utf8(std::string_view text);

@@ -7,15 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "base/hex.h"
+
 namespace qelt::document {
 namespace {
-
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
 
 bool is_decimal_digit(char c) {
   return c >= '0' && c <= '9';
@@ -138,8 +133,8 @@ std::optional<std::int64_t> parse_integer(std::string_view text, int radix) {
   const auto base = static_cast<std::uint64_t>(radix);
   std::uint64_t magnitude = 0;
   for (const char c : text) {
-    const int digit = digit_value(c);
-    if (digit >= radix) return std::nullopt;
+    const int digit = base::hex_digit_value(c);
+    if (digit < 0 || digit >= radix) return std::nullopt;
     const auto d = static_cast<std::uint64_t>(digit);
     if (magnitude > (limit - d) / base) return std::nullopt;
     magnitude = magnitude * base + d;

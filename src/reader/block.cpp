@@ -6,18 +6,11 @@
 namespace qelt::reader {
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
-
 bool may_start_plain(const char* p, const char* end, bool flow) {
   const char c = *p;
-  if (chars::is(c, chars::blank | chars::line_break | chars::forbidden)) {
-    return false;
-  }
-  // A byte-order mark may only open a document.
-  if (std::string_view(p, static_cast<std::size_t>(end - p))
-          .starts_with(byte_order_mark)) {
-    return false;
-  }
+  if (chars::is(c, chars::blank | chars::line_break)) return false;
+  // A byte-order mark too, which may only open a document.
+  if (chars::outside_printable(p, end)) return false;
   if (!chars::is(c, chars::indicator)) return true;
   if (c != '-' && c != '?' && c != ':') return false;
   // "-", "?" and ":" start a plain scalar when a safe character follows.
@@ -41,9 +34,8 @@ bool Parser::scan_flow_scalar(std::int64_t min_indent, bool flow) {
       break;
   }
   if (!may_start_plain(p_, end_, flow)) {
-    fail(flow ? "unexpected character in a flow collection"
-              : "unexpected character");
-    return false;
+    return fail(flow ? "unexpected character in a flow collection"
+                     : "unexpected character");
   }
   return scan_plain(min_indent, flow);
 }
@@ -239,8 +231,7 @@ bool Parser::read_key_properties(Properties& props) {
     if (!read_property(props, false)) return false;
     skip_blanks();
     if (p_ == end_ || chars::is_break(*p_) || *p_ == '#') {
-      fail("a key's properties must stand on the key's line");
-      return false;
+      return fail("a key's properties must stand on the key's line");
     }
   }
   return true;

@@ -7,14 +7,6 @@
 #include "reader/scalar_text.h"
 
 namespace qelt::reader {
-namespace {
-
-const char* after_break(const char* p, const char* end) {
-  if (*p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
-  return p + 1;
-}
-
-}  // namespace
 
 // Reads "|" or ">" and its indicators, up to and over the line break.
 bool Parser::read_block_header(std::int64_t& indicator, Chomping& chomping) {
@@ -35,12 +27,11 @@ bool Parser::read_block_header(std::int64_t& indicator, Chomping& chomping) {
     ++p_;
   }
   if (p_ < end_ && !chars::is(*p_, chars::blank | chars::line_break)) {
-    fail("a block scalar's header holds an unknown indicator");
-    return false;
+    return fail("a block scalar's header holds an unknown indicator");
   }
   if (!expect_line_end()) return false;
   if (p_ < end_) {
-    p_ = after_break(p_, end_);
+    p_ = chars::after_break(p_, end_);
     new_line(p_);
   }
   return true;
@@ -59,15 +50,14 @@ bool Parser::detect_block_indent(std::int64_t n, std::int64_t& indent) {
     if (q == end_ || !chars::is_break(*q)) {
       const bool text = q < end_ && !(spaces == 0 && at_document_marker(line));
       if (text && spaces <= n && *q == '\t') {
-        fail_at(q, "a tab where a block scalar's indentation is expected");
-        return false;
+        return fail_at(q,
+                       "a tab where a block scalar's indentation is expected");
       }
       if (text && spaces > n) {
         if (widest_empty > spaces) {
-          fail_at(q,
-                  "an empty line before a block scalar's text is "
-                  "indented more than the text");
-          return false;
+          return fail_at(q,
+                         "an empty line before a block scalar's text is "
+                         "indented more than the text");
         }
         indent = spaces;
       } else {
@@ -77,7 +67,7 @@ bool Parser::detect_block_indent(std::int64_t n, std::int64_t& indent) {
       return true;
     }
     widest_empty = std::max(widest_empty, spaces);
-    line = after_break(q, end_);
+    line = chars::after_break(q, end_);
   }
 }
 
@@ -89,30 +79,31 @@ bool Parser::read_block_lines(std::int64_t indent, BlockScalarText& text) {
         p_ + std::min<std::size_t>(chars::count_spaces(p_, end_),
                                    static_cast<std::size_t>(indent));
     if (q == end_) {
-      // Blanks on a last line without a break still make an empty line.
-      if (q > p_) text.add_empty_line();
+      // Only spaces and then the end: no line break makes it an empty line.
       p_ = q;
       return true;
     }
     if (chars::is_break(*q)) {
       text.add_empty_line();
-      p_ = after_break(q, end_);
+      p_ = chars::after_break(q, end_);
       new_line(p_);
       continue;
     }
     if (q - p_ < indent || (indent == 0 && at_document_marker(p_))) break;
-    const char* line_end = chars::next_control_or(q, end_, '\x7f', '\x7f');
-    while (line_end < end_ && *line_end == '\t') {
-      line_end = chars::next_control_or(line_end + 1, end_, '\x7f', '\x7f');
-    }
+    const char* line_end = chars::printable_end(q, end_);
     if (line_end < end_ && !chars::is_break(*line_end)) {
-      fail_at(line_end, "a control character in a block scalar");
-      return false;
+      return fail_at(line_end,
+                     "a character YAML does not allow in a block "
+                     "scalar");
     }
-    text.add_line(std::string_view(q, static_cast<std::size_t>(line_end - q)));
+    const std::string_view content(q, static_cast<std::size_t>(line_end - q));
     p_ = line_end;
-    if (line_end == end_) break;
-    p_ = after_break(line_end, end_);
+    if (line_end == end_) {
+      text.add_last_line(content);
+      break;
+    }
+    text.add_line(content);
+    p_ = chars::after_break(line_end, end_);
     new_line(p_);
   }
   return true;

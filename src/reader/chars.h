@@ -1,5 +1,7 @@
-// Byte classes of the YAML grammar as one lookup table, for the reader's
-// scanning loops. Bytes of multi-byte UTF-8 characters count as content.
+// Byte classes of the YAML grammar as one lookup table, and the scans built
+// on them, for the reader's loops. Bytes of multi-byte UTF-8 characters
+// count as content, but for the lead bytes of the few characters outside
+// YAML's printable set, which a closer look tells apart.
 // QELT_NO_VECTOR (a test build) turns the scans of 16 and 8 bytes at a time
 // off, so that the byte-at-a-time loops run the tests.
 #pragma once
@@ -8,15 +10,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
 #include <emmintrin.h>
 #endif
-#include <cstring>
 
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
-#include <emmintrin.h>
-#endif
+#include "base/hex.h"
 
 namespace qelt::reader::chars {
 
@@ -34,6 +34,9 @@ enum : std::uint16_t {
   plain_stop_flow = 1 << 9,
   // What the look-ahead for flow keys must look at; it runs over the rest.
   scout_stop = 1 << 10,
+  // 0xC2 and 0xEF, which begin the C1 controls, U+FEFF, U+FFFE and U+FFFF
+  // among other, printable characters.
+  suspect = 1 << 11,
 };
 
 constexpr std::array<std::uint16_t, 256> make_table() {
@@ -73,6 +76,9 @@ constexpr std::array<std::uint16_t, 256> make_table() {
     if ((k & flow_indicator) != 0) table[c] |= plain_stop_flow;
   }
   table[':'] |= plain_stop_block | plain_stop_flow;
+  for (const std::size_t c : {0xc2u, 0xefu}) {
+    table[c] |= suspect | plain_stop_block | plain_stop_flow;
+  }
   for (const char c : {'[', ']', '{', '}', ',', ' ', '\t', '\n', '\r', '\'',
                        '"', '&', '*', '!', ':', '?', '\\', '>'}) {
     table[static_cast<unsigned char>(c)] |= scout_stop;
@@ -93,24 +99,77 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
   return c == ' ' || c == '\t';
 }
 
+/// Whether the character at p lies outside YAML's printable set (tab, the
+/// line breaks, 0x20-0x7E, NEL, U+00A0-U+D7FF, U+E000-U+FFFD, U+10000 and
+/// up) or is a byte-order mark, which may stand only where a stream or a
+/// document begins. Quoted scalars take more: see next_quoted_stop.
+[[nodiscard]] inline bool outside_printable(const char* p, const char* end) {
+  const auto lead = static_cast<unsigned char>(*p);
+  if (lead < 0x80) return is(*p, forbidden);
+  if (end - p < 2) return false;
+  const auto second = static_cast<unsigned char>(p[1]);
+  if (lead == 0xc2) return second < 0xa0 && second != 0x85;  // C1, not NEL
+  if (lead != 0xef || end - p < 3) return false;
+  const auto third = static_cast<unsigned char>(p[2]);
+  return (second == 0xbb && third == 0xbf) || (second == 0xbf && third >= 0xbe);
+}
+
+/// Past the line break at p: "\r\n" counts as one break.
+[[nodiscard]] inline const char* after_break(const char* p, const char* end) {
+  if (*p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
+  return p + 1;
+}
+
+/// U+FEFF in UTF-8, which may stand only where a stream or document begins.
+inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+
+[[nodiscard]] inline bool at_byte_order_mark(const char* p, const char* end) {
+  return std::string_view(p, static_cast<std::size_t>(end - p))
+      .starts_with(byte_order_mark);
+}
+
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
+/// Of 16 bytes, those that are DEL or suspect (0xC2, 0xEF).
+[[nodiscard]] inline __m128i del_or_suspect(__m128i bytes) {
+  return _mm_or_si128(
+      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f)),
+      _mm_or_si128(
+          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xc2))),
+          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xef)))));
+}
+
+/// The first of the 16 bytes at p that stops a scan, or nullptr: those in
+/// stops, DEL and the suspect bytes.
+[[nodiscard]] inline const char* first_stop(const char* p, __m128i bytes,
+                                            __m128i stops) {
+  const int mask =
+      _mm_movemask_epi8(_mm_or_si128(stops, del_or_suspect(bytes)));
+  if (mask == 0) return nullptr;
+  return p + __builtin_ctz(static_cast<unsigned>(mask));
+}
+#endif
+
 /// The first byte from p on where a plain scalar's scan must look closer
 /// (chars::plain_stop_block or _flow), or end. Block context takes 16 bytes
-/// at a time where the machine can: there the stops are exactly the bytes
-/// up to the space, ':' and DEL.
+/// at a time where the machine can: there the stops are the bytes up to
+/// the space, ':', and DEL and every byte above it, of which the caller
+/// passes over those that begin printable characters. Plain text is mostly
+/// ASCII, and so costs no more than one test for them all.
 [[nodiscard]] inline const char* next_plain_stop(const char* p, const char* end,
                                                  bool flow) {
 #if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
   if (!flow) {
     const __m128i top_low = _mm_set1_epi8(0x20);
     const __m128i colon = _mm_set1_epi8(':');
-    const __m128i del = _mm_set1_epi8(0x7f);
+    const __m128i one = _mm_set1_epi8(1);
     while (end - p >= 16) {
       const __m128i bytes =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, top_low), bytes);
+      // Adding 1 with saturation sets the top bit of DEL and all above.
       const __m128i stops =
-          _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(bytes, colon),
-                                         _mm_cmpeq_epi8(bytes, del)));
+          _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi8(bytes, colon)),
+                       _mm_adds_epu8(bytes, one));
       const int mask = _mm_movemask_epi8(stops);
       if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
       p += 16;
@@ -122,13 +181,15 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
   return p;
 }
 
-/// The first byte from p on that is a control character (a tab too), DEL,
-/// a or b; or end. 16 bytes at a time where the machine can.
-[[nodiscard]] inline const char* next_control_or(const char* p, const char* end,
-                                                 char a, char b) {
+/// The first byte from p on that is a control character (a tab too), a or
+/// b; or end. What a quoted scalar's scan looks at: DEL and every other
+/// character from 0x20 up are text there. 16 bytes at a time where the
+/// machine can.
+[[nodiscard]] inline const char* next_quoted_stop(const char* p,
+                                                  const char* end, char a,
+                                                  char b) {
 #if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
   const __m128i top_control = _mm_set1_epi8(0x1f);
-  const __m128i del = _mm_set1_epi8(0x7f);
   const __m128i first = _mm_set1_epi8(a);
   const __m128i second = _mm_set1_epi8(b);
   while (end - p >= 16) {
@@ -136,17 +197,93 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
     const __m128i control =
         _mm_cmpeq_epi8(_mm_min_epu8(bytes, top_control), bytes);
     const __m128i stops =
-        _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(bytes, del)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, first),
-                                  _mm_cmpeq_epi8(bytes, second)));
+        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, first),
+                                           _mm_cmpeq_epi8(bytes, second)));
     const int mask = _mm_movemask_epi8(stops);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
-  while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7f &&
-         *p != a && *p != b) {
+  while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != a &&
+         *p != b) {
     ++p;
+  }
+  return p;
+}
+
+/// The first byte from p on that is a, b, c or d; or end. 16 bytes at a
+/// time where the machine can.
+[[nodiscard]] inline const char* next_of(const char* p, const char* end, char a,
+                                         char b, char c, char d) {
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  const __m128i third = _mm_set1_epi8(c);
+  const __m128i fourth = _mm_set1_epi8(d);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, first),
+                                  _mm_cmpeq_epi8(bytes, second)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, third),
+                                  _mm_cmpeq_epi8(bytes, fourth)));
+    const int mask = _mm_movemask_epi8(stops);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != a && *p != b && *p != c && *p != d) ++p;
+  return p;
+}
+
+/// The first byte from p on that is a control character (a tab too), DEL
+/// or suspect; or end. 16 bytes at a time where the machine can.
+[[nodiscard]] inline const char* next_text_stop(const char* p,
+                                                const char* end) {
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
+  const __m128i top_control = _mm_set1_epi8(0x1f);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control =
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, top_control), bytes);
+    if (const char* stop = first_stop(p, bytes, control)) return stop;
+    p += 16;
+  }
+#endif
+  while (p < end && static_cast<unsigned char>(*p) >= 0x20 &&
+         !is(*p, forbidden | suspect)) {
+    ++p;
+  }
+  return p;
+}
+
+/// The end of the printable text from p on, as in a comment or a block
+/// scalar's line: the first line break, the first character outside the
+/// printable set (see outside_printable), or end.
+[[nodiscard]] inline const char* printable_end(const char* p, const char* end) {
+  for (;;) {
+    p = next_text_stop(p, end);
+    if (p == end || is_break(*p)) return p;
+    if (*p != '\t' && outside_printable(p, end)) return p;
+    ++p;  // a tab, or a suspect byte that begins a printable character
+  }
+}
+
+/// The end of a run of bytes of the class uri_char or tag_char from p on,
+/// each '%' taken with the two hexadecimal digits it must begin; nullptr at
+/// a '%' that does not. Stops at '>', which ends a verbatim tag.
+[[nodiscard]] inline const char* uri_end(const char* p, const char* end,
+                                         std::uint16_t char_class) {
+  while (p < end && *p != '>' && is(*p, char_class)) {
+    if (*p == '%') {
+      if (end - p < 3 || !base::is_hex_digit(p[1]) ||
+          !base::is_hex_digit(p[2])) {
+        return nullptr;
+      }
+      p += 3;
+    } else {
+      ++p;
+    }
   }
   return p;
 }

@@ -1,6 +1,6 @@
-// The common lines of block collections, "  key: value" and "- entry",
-// read straight from the bytes. Each reader here takes only what it can
-// judge at a glance and otherwise leaves the input untouched for the
+// The fast paths: the common lines of block collections, "  key: value" and
+// "- entry", read straight from the bytes. Each takes only what it can judge
+// at a glance and otherwise declines, leaving the input untouched for the
 // general path, which gives the same events.
 #include "reader/chars.h"
 #include "reader/parser.h"
@@ -10,16 +10,33 @@ namespace {
 
 // A plain scalar's first byte that needs no second look: printable ASCII
 // and no indicator.
-bool simple_start(char c) {
+bool fast_scalar_start(char c) {
   return c > ' ' && c < 0x7f && !chars::is(c, chars::indicator);
 }
 
 }  // namespace
 
+// At the root, or in a block collection awaiting its next line.
+Parser::FastResult Parser::fast_step() {
+  if (stack_.empty()) return fast_root_mapping();
+  Frame& frame = top();
+  if (frame.kind == FrameKind::block_mapping) {
+    if (frame.phase == Phase::key) return fast_key(frame);
+    if (frame.phase == Phase::colon) {
+      if (fast_value(frame, scalar_)) return EventKind::scalar;
+      return fast_nested_collection(frame);
+    }
+  } else if (frame.kind == FrameKind::block_sequence &&
+             frame.phase == Phase::entry) {
+    return fast_entry(frame);
+  }
+  return declined;
+}
+
 // The end of a key written as plain text without blanks and followed by
 // ':' and a blank or the line's end; nullptr for any other text.
-const char* Parser::simple_key_end(const char* key) const {
-  if (key >= end_ || !simple_start(*key)) return nullptr;
+const char* Parser::fast_key_end(const char* key) const {
+  if (key >= end_ || !fast_scalar_start(*key)) return nullptr;
   const char* key_end = chars::next_plain_stop(key + 1, end_, false);
   if (key_end == end_ || *key_end != ':' || !blank_or_end(key_end + 1)) {
     return nullptr;
@@ -30,8 +47,8 @@ const char* Parser::simple_key_end(const char* key) const {
 // The end of a value that ends its line: quoted without escapes or breaks,
 // or plain and not going on on the next line, which would need more than
 // n spaces. nullptr for any other value.
-const char* Parser::simple_value_end(const char* value, std::int64_t n,
-                                     ScalarStyle& style) const {
+const char* Parser::fast_value_end(const char* value, std::int64_t n,
+                                   ScalarStyle& style) const {
   const char c = *value;
   const char* value_end = nullptr;
   if (c == '"' || c == '\'') {
@@ -43,7 +60,7 @@ const char* Parser::simple_value_end(const char* value, std::int64_t n,
     value_end = q + 1;
     return value_end == end_ || *value_end == '\n' ? value_end : nullptr;
   }
-  if (!simple_start(c)) return nullptr;
+  if (!fast_scalar_start(c)) return nullptr;
   style = ScalarStyle::plain;
   value_end = plain_line_end(value, false);
   if (value_end == end_) return value_end;
@@ -57,8 +74,8 @@ const char* Parser::simple_value_end(const char* value, std::int64_t n,
   return value_end;
 }
 
-void Parser::set_simple_scalar(Scalar& out, const char* start, const char* end,
-                               ScalarStyle style, Mark mark) {
+void Parser::set_fast_scalar(Scalar& out, const char* start, const char* end,
+                             ScalarStyle style, Mark mark) {
   const bool quoted = style != ScalarStyle::plain;
   if (quoted) {
     ++start;
@@ -74,19 +91,19 @@ void Parser::set_simple_scalar(Scalar& out, const char* start, const char* end,
   multi_line_ = false;
 }
 
-void Parser::set_simple_key(const char* key, const char* key_end,
-                            std::int64_t column) {
+void Parser::set_fast_key(const char* key, const char* key_end,
+                          std::int64_t column) {
   p_ = key_end;
-  set_simple_scalar(scalar_, key, key_end, ScalarStyle::plain,
-                    Mark{static_cast<std::uint64_t>(key - begin_), line_,
-                         static_cast<std::uint64_t>(column) + 1});
+  set_fast_scalar(scalar_, key, key_end, ScalarStyle::plain,
+                  Mark{static_cast<std::uint64_t>(key - begin_), line_,
+                       static_cast<std::uint64_t>(column) + 1});
 }
 
 // Where the next line of a block collection at indent begins (p_ at the
 // break before it, or at the line's text with only spaces before it), or
 // nullptr; it holds at least indent spaces. Sets ends when that line is
 // less indented, which ends the collection.
-const char* Parser::next_block_line(std::int64_t indent, bool& ends) const {
+const char* Parser::fast_next_line(std::int64_t indent, bool& ends) const {
   ends = false;
   if (p_ < end_ && *p_ == '\n') {
     const char* line = p_ + 1;
@@ -114,17 +131,17 @@ EventKind Parser::fast_close(const char* line) {
 }
 
 // A later key of the innermost mapping, whose value may come with it.
-EventKind Parser::fast_key(Frame& frame) {
+Parser::FastResult Parser::fast_key(Frame& frame) {
   bool ends = false;
-  const char* line = next_block_line(frame.indent, ends);
-  if (line == nullptr) return EventKind::failed;
+  const char* line = fast_next_line(frame.indent, ends);
+  if (line == nullptr) return declined;
   if (ends) return fast_close(line);
   // Past the line's spaces, which are at least the mapping's indent.
   const char* key = line + frame.indent;
-  const char* key_end = simple_key_end(key);
-  if (key_end == nullptr) return EventKind::failed;
+  const char* key_end = fast_key_end(key);
+  if (key_end == nullptr) return declined;
   if (line != line_start_) new_line(line);
-  set_simple_key(key, key_end, frame.indent);
+  set_fast_key(key, key_end, frame.indent);
   frame.phase = Phase::colon;
   if (fast_value(frame, pending_scalar_)) {
     pending_ = EventKind::scalar;
@@ -138,9 +155,9 @@ bool Parser::fast_value(Frame& frame, Scalar& out) {
   if (end_ - p_ < 3 || p_[1] != ' ') return false;
   const char* value = p_ + 2;
   ScalarStyle style = ScalarStyle::plain;
-  const char* value_end = simple_value_end(value, frame.indent, style);
+  const char* value_end = fast_value_end(value, frame.indent, style);
   if (value_end == nullptr) return false;
-  set_simple_scalar(out, value, value_end, style, mark_at(value));
+  set_fast_scalar(out, value, value_end, style, mark_at(value));
   p_ = value_end;
   frame.phase = Phase::key;
   return true;
@@ -159,22 +176,22 @@ EventKind Parser::fast_open_mapping(const char* key, const char* key_end,
                       false,
                       Mark{static_cast<std::uint64_t>(key - begin_), line_,
                            static_cast<std::uint64_t>(column) + 1}};
-  set_simple_key(key, key_end, column);
+  set_fast_key(key, key_end, column);
   pending_ = EventKind::scalar;
   return EventKind::mapping_start;
 }
 
 // A document whose root is a mapping with a plain first key at column 0,
 // on the line after "---" or at the start of a bare document.
-EventKind Parser::fast_root_mapping() {
+Parser::FastResult Parser::fast_root_mapping() {
   const char* line = p_;
   if (p_ < end_ && *p_ == '\n') {
     line = p_ + 1;
   } else if (p_ != line_start_) {
-    return EventKind::failed;
+    return declined;
   }
-  const char* key_end = simple_key_end(line);
-  if (key_end == nullptr) return EventKind::failed;
+  const char* key_end = fast_key_end(line);
+  if (key_end == nullptr) return declined;
   if (line != line_start_) new_line(line);
   return fast_open_mapping(line, key_end, 0);
 }
@@ -182,8 +199,8 @@ EventKind Parser::fast_root_mapping() {
 // "key:" ending its line, and on the next line the collection that is its
 // value: a mapping indented more, whose first key is read with it, or a
 // sequence, which may stand at the key's column.
-EventKind Parser::fast_nested_collection(Frame& frame) {
-  if (end_ - p_ < 4 || p_[1] != '\n') return EventKind::failed;
+Parser::FastResult Parser::fast_nested_collection(Frame& frame) {
+  if (end_ - p_ < 4 || p_[1] != '\n') return declined;
   const char* line = p_ + 2;
   const char* text = line + chars::count_spaces(line, end_);
   const auto column = static_cast<std::int64_t>(text - line);
@@ -195,9 +212,9 @@ EventKind Parser::fast_nested_collection(Frame& frame) {
     return open_collection(FrameKind::block_sequence, Properties{}, text,
                            column, collection_);
   }
-  if (column <= frame.indent) return EventKind::failed;
-  const char* key_end = simple_key_end(text);
-  if (key_end == nullptr) return EventKind::failed;
+  if (column <= frame.indent) return declined;
+  const char* key_end = fast_key_end(text);
+  if (key_end == nullptr) return declined;
   frame.phase = Phase::value_node;
   new_line(line);
   return fast_open_mapping(text, key_end, column);
@@ -205,33 +222,33 @@ EventKind Parser::fast_nested_collection(Frame& frame) {
 
 // The next entry of a block sequence, "- value" or "- key: ...", or the
 // line that ends the sequence.
-EventKind Parser::fast_entry(Frame& frame) {
+Parser::FastResult Parser::fast_entry(Frame& frame) {
   bool ends = false;
-  const char* line = next_block_line(frame.indent, ends);
-  if (line == nullptr) return EventKind::failed;
+  const char* line = fast_next_line(frame.indent, ends);
+  if (line == nullptr) return declined;
   if (ends) return fast_close(line);
   const char* dash = line + frame.indent;
-  if (end_ - dash < 3) return EventKind::failed;
+  if (end_ - dash < 3) return declined;
   if (dash[0] != '-' || dash[1] != ' ') {
     // At the sequence's column but no entry: the sequence ends, unless
     // the line needs a closer look.
     if (chars::is(dash[0], chars::blank | chars::line_break) ||
         dash[0] == '#' || dash[0] == '-') {
-      return EventKind::failed;
+      return declined;
     }
     return fast_close(line);
   }
   const char* entry = dash + 2;
-  if (const char* key_end = simple_key_end(entry)) {
+  if (const char* key_end = fast_key_end(entry)) {
     if (line != line_start_) new_line(line);
     frame.phase = Phase::entry_node;
     return fast_open_mapping(entry, key_end, frame.indent + 2);
   }
   ScalarStyle style = ScalarStyle::plain;
-  const char* value_end = simple_value_end(entry, frame.indent, style);
-  if (value_end == nullptr) return EventKind::failed;
+  const char* value_end = fast_value_end(entry, frame.indent, style);
+  if (value_end == nullptr) return declined;
   if (line != line_start_) new_line(line);
-  set_simple_scalar(scalar_, entry, value_end, style, mark_at(entry));
+  set_fast_scalar(scalar_, entry, value_end, style, mark_at(entry));
   p_ = value_end;
   return EventKind::scalar;
 }

@@ -11,8 +11,7 @@ bool Parser::read_flow_properties(Properties& props) {
     if (!read_property(props, true) || !skip_flow_space()) return false;
   }
   if (p_ == end_) {
-    fail("a flow collection is not closed");
-    return false;
+    return fail("a flow collection is not closed");
   }
   return true;
 }
@@ -50,8 +49,7 @@ bool Parser::flow_separator(Frame& frame, char close, bool& closed) {
   closed = false;
   if (!skip_flow_space()) return false;
   if (p_ == end_) {
-    fail("a flow collection is not closed");
-    return false;
+    return fail("a flow collection is not closed");
   }
   if (*p_ == close) {
     closed = true;
@@ -60,14 +58,12 @@ bool Parser::flow_separator(Frame& frame, char close, bool& closed) {
   }
   if (!frame.first) {
     if (*p_ != ',') {
-      fail(close == ']' ? "expected ',' or ']'" : "expected ',' or '}'");
-      return false;
+      return fail(close == ']' ? "expected ',' or ']'" : "expected ',' or '}'");
     }
     ++p_;
     if (!skip_flow_space()) return false;
     if (p_ == end_) {
-      fail("a flow collection is not closed");
-      return false;
+      return fail("a flow collection is not closed");
     }
     if (*p_ == close) {
       closed = true;
@@ -77,8 +73,7 @@ bool Parser::flow_separator(Frame& frame, char close, bool& closed) {
   }
   frame.first = false;
   if (*p_ == ',') {
-    fail("a flow collection cannot hold an empty entry");
-    return false;
+    return fail("a flow collection cannot hold an empty entry");
   }
   return true;
 }
@@ -99,7 +94,7 @@ EventKind Parser::flow_sequence_entry() {
 EventKind Parser::flow_sequence_item(Properties props) {
   const char c = *p_;
   const char* start = props.empty() ? p_ : props.start;
-  if (c == '?' && separated(p_ + 1, true)) {
+  if (c == '?' && blank_or_end(p_ + 1)) {
     if (!props.empty()) return fail("properties cannot precede '?'");
     const EventKind kind =
         open_collection(FrameKind::flow_pair, props, p_, 0, collection_);
@@ -108,11 +103,13 @@ EventKind Parser::flow_sequence_item(Properties props) {
     return kind;
   }
   if (c == ':' && separated(p_ + 1, true)) {
+    if (!key_on_one_line(start)) return EventKind::failed;
     set_empty_scalar(p_);
     return begin_key(KeyPlace::new_pair, {}, start, EventKind::scalar, props);
   }
   if (c == '[' || c == '{') {
     if (!flow_key_follows(p_)) return flow_node(props);
+    if (!key_on_one_line(start)) return EventKind::failed;
     return begin_key(
         KeyPlace::new_pair, {}, start,
         c == '[' ? EventKind::sequence_start : EventKind::mapping_start, props);
@@ -135,7 +132,8 @@ EventKind Parser::flow_scalar_item(const Properties& props, const char* start) {
     return EventKind::failed;
   }
   if (colon_follows(true, json_like)) {
-    if (multi_line_ && found == EventKind::scalar) {
+    if ((multi_line_ && found == EventKind::scalar) ||
+        !key_on_one_line(start)) {
       return fail("an implicit key must stay on one line");
     }
     return begin_key(KeyPlace::new_pair, {}, start, found, props);
@@ -144,13 +142,21 @@ EventKind Parser::flow_scalar_item(const Properties& props, const char* start) {
   return deliver_scalar(props, false);
 }
 
+// A pair's implicit key begins at start, its properties included, and
+// must stay on the line of its ':' (unlike a key of a flow mapping).
+bool Parser::key_on_one_line(const char* start) {
+  if (start >= line_start_) return true;
+  return fail_at(start, "an implicit key must stay on one line");
+}
+
 EventKind Parser::flow_mapping_key() {
   Frame& frame = top();
   bool closed = false;
   if (!flow_separator(frame, '}', closed)) return EventKind::failed;
   if (closed) return close_collection();
   frame.phase = Phase::key_node;
-  if (p_ < end_ && *p_ == '?' && separated(p_ + 1, true)) ++p_;
+  // '?' is the explicit key indicator only before a blank ({?} is not).
+  if (p_ < end_ && *p_ == '?' && blank_or_end(p_ + 1)) ++p_;
   return flow_node(Properties{});
 }
 

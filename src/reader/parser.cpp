@@ -2,39 +2,24 @@
 
 #include <cassert>
 
-#include "reader/reader.h"
+#include "reader/limits.h"
 
 namespace qelt::reader {
 
-Parser::Parser(std::string_view input, bool shortcuts)
+Parser::Parser(std::string_view input, FastPaths fast_paths)
     : begin_(input.data()),
       end_(input.data() + input.size()),
       p_(input.data()),
       line_start_(input.data()),
-      shortcuts_(shortcuts),
+      fast_paths_(fast_paths),
       scout_(end_) {
   stack_.reserve(64);
 }
 
+// The fast paths come first, before any dispatch of the general path.
 EventKind Parser::next_event() {
-  if (shortcuts_ && !stack_.empty() && stream_phase_ == StreamPhase::root) {
-    // The plainest block mapping entries first, before any dispatch.
-    Frame& frame = top();
-    EventKind kind = EventKind::failed;
-    if (frame.kind == FrameKind::block_mapping) {
-      if (frame.phase == Phase::key) {
-        kind = fast_key(frame);
-      } else if (frame.phase == Phase::colon) {
-        if (fast_value(frame, scalar_)) return EventKind::scalar;
-        kind = fast_nested_collection(frame);
-      }
-    } else if (frame.kind == FrameKind::block_sequence &&
-               frame.phase == Phase::entry) {
-      kind = fast_entry(frame);
-    }
-    if (kind != EventKind::failed || stream_phase_ == StreamPhase::failed) {
-      return kind;
-    }
+  if (fast_paths_ == FastPaths::on && stream_phase_ == StreamPhase::root) {
+    if (const FastResult kind = fast_step()) return *kind;
   }
   return step();
 }
@@ -50,12 +35,6 @@ EventKind Parser::step() {
     case StreamPhase::before_document:
       return before_document();
     case StreamPhase::root:
-      if (shortcuts_) {
-        const EventKind kind = fast_root_mapping();
-        if (kind != EventKind::failed || stream_phase_ == StreamPhase::failed) {
-          return kind;
-        }
-      }
       return block_node(BlockSlot{});
     case StreamPhase::after_root:
       return after_root();
@@ -119,24 +98,23 @@ Mark Parser::mark_before_line(const char* where) const {
               static_cast<std::uint64_t>(where - line_start) + 1};
 }
 
-EventKind Parser::fail(const char* message) {
+Parser::Failed Parser::fail(const char* message) {
   return fail_at(p_, message);
 }
 
-EventKind Parser::fail_at(const char* where, const char* message) {
+Parser::Failed Parser::fail_at(const char* where, const char* message) {
   if (stream_phase_ != StreamPhase::failed) {
     const Mark mark = mark_at(where);
     failure_ = ReadFailure{mark.line, mark.column, message, false};
     stream_phase_ = StreamPhase::failed;
   }
   pending_ = EventKind::failed;
-  return EventKind::failed;
+  return Failed{};
 }
 
 bool Parser::push(FrameKind kind, Phase phase, std::int64_t indent) {
   if (stack_.size() >= max_nesting_depth) {
-    fail("collections nested too deep");
-    return false;
+    return fail("collections nested too deep");
   }
   stack_.push_back(Frame{kind, phase, true, indent});
   return true;
@@ -182,8 +160,7 @@ bool Parser::merge(Properties& into, const Properties& from) {
   if (from.empty()) return true;
   if ((!into.anchor.empty() && !from.anchor.empty()) ||
       (into.tag.form != TagForm::none && from.tag.form != TagForm::none)) {
-    fail_at(from.start, "a node cannot have two anchors or two tags");
-    return false;
+    return fail_at(from.start, "a node cannot have two anchors or two tags");
   }
   if (into.empty()) {
     into = from;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -34,11 +35,14 @@ enum class EventKind : std::uint8_t {
   failed,
 };
 
+/// The fast paths read the plainest lines of block collections straight
+/// from the bytes; off only to check them against the general path, which
+/// gives the same events.
+enum class FastPaths : std::uint8_t { on, off };
+
 class Parser {
  public:
-  /// shortcuts: the fast paths for the plainest lines of block collections;
-  /// off only to check them against the general path, which gives the same.
-  explicit Parser(std::string_view input, bool shortcuts = true);
+  explicit Parser(std::string_view input, FastPaths fast_paths = FastPaths::on);
 
   /// The next event; after stream_end or failed it keeps giving that.
   [[nodiscard]] EventKind next() {
@@ -124,7 +128,7 @@ class Parser {
   // in a flow sequence), or the innermost block mapping, already open.
   enum class KeyPlace : std::uint8_t { new_mapping, new_pair, open_mapping };
 
-  // reader_parser.cpp: events, frames and failures.
+  // parser.cpp: events, frames and failures.
   EventKind take_pending() {
     const EventKind kind = pending_;
     pending_ = EventKind::failed;
@@ -139,8 +143,15 @@ class Parser {
   EventKind next_event();
   EventKind step();
   EventKind step_frame();
-  EventKind fail(const char* message);
-  EventKind fail_at(const char* where, const char* message);
+  // What fail() gives: EventKind::failed to a step that returns an event,
+  // false to a check that returns whether it went well, so that either
+  // ends with "return fail(...)".
+  struct Failed {
+    operator EventKind() const { return EventKind::failed; }
+    operator bool() const { return false; }
+  };
+  Failed fail(const char* message);
+  Failed fail_at(const char* where, const char* message);
   /// A place on the current line, or (only a failure looks back so) before.
   [[nodiscard]] Mark mark_at(const char* where) const {
     if (where < line_start_) return mark_before_line(where);
@@ -164,7 +175,7 @@ class Parser {
                       const char* map_start, EventKind key_event,
                       const Properties& key_props);
 
-  // reader_space.cpp: blanks, comments, breaks and indentation.
+  // space.cpp: blanks, comments, breaks and indentation.
   void new_line(const char* after_break) {
     ++line_;
     line_start_ = after_break;
@@ -200,14 +211,14 @@ class Parser {
   [[nodiscard]] bool colon_follows(bool flow, bool json_like);
   [[nodiscard]] bool flow_key_follows(const char* p);
 
-  // reader_document.cpp: the stream, its documents and directives.
+  // stream.cpp: the stream, its documents and directives.
   EventKind before_document();
   EventKind start_document(bool explicit_start, const char* where);
   EventKind after_root();
   [[nodiscard]] bool read_directive();
   [[nodiscard]] bool read_tag_directive();
 
-  // reader_block.cpp: block collections.
+  // block.cpp: block collections.
   [[nodiscard]] bool scan_flow_scalar(std::int64_t min_indent, bool flow);
   EventKind block_node(BlockSlot slot);
   EventKind block_content(BlockSlot slot, Properties& outer, Properties& inner,
@@ -223,29 +234,31 @@ class Parser {
   EventKind block_colon();
   EventKind block_explicit_colon();
 
-  // reader_flow.cpp: flow collections.
+  // flow.cpp: flow collections.
   [[nodiscard]] bool read_flow_properties(Properties& props);
   EventKind flow_node(Properties props);
   [[nodiscard]] bool flow_separator(Frame& frame, char close, bool& closed);
   EventKind flow_sequence_entry();
   EventKind flow_sequence_item(Properties props);
   EventKind flow_scalar_item(const Properties& props, const char* start);
+  [[nodiscard]] bool key_on_one_line(const char* start);
   EventKind flow_mapping_key();
   [[nodiscard]] bool flow_colon();
   EventKind flow_colon_then_value(Phase value_phase);
   EventKind flow_value();
 
-  // reader_properties.cpp: anchors, tags and aliases.
+  // properties.cpp: anchors, tags and aliases.
   [[nodiscard]] bool read_property(Properties& props, bool flow);
   [[nodiscard]] bool read_anchor(Properties& props);
   [[nodiscard]] bool read_tag(Properties& props);
   [[nodiscard]] bool read_verbatim_tag(Properties& props);
   [[nodiscard]] bool read_alias(bool flow);
 
-  // reader_scalars.cpp: plain and quoted scalars.
+  // scalars.cpp: plain and quoted scalars.
   [[nodiscard]] const char* skip_quoted_text(const char* p, char quote) const;
   void set_text(const char* start, const char* end);
   void set_scratch_text();
+  [[nodiscard]] bool printable_here();
   [[nodiscard]] const char* plain_line_end(const char* p, bool flow) const;
   [[nodiscard]] bool plain_continues(std::int64_t min_indent, bool flow,
                                      std::size_t& empty_lines);
@@ -258,26 +271,30 @@ class Parser {
                                         std::int64_t min_indent);
   [[nodiscard]] bool read_escape(std::int64_t min_indent, std::size_t floor);
 
-  // reader_fast.cpp: the plainest lines of block collections.
-  [[nodiscard]] const char* simple_key_end(const char* key) const;
-  [[nodiscard]] const char* simple_value_end(const char* value, std::int64_t n,
-                                             ScalarStyle& style) const;
-  void set_simple_scalar(Scalar& out, const char* start, const char* end,
-                         ScalarStyle style, Mark mark);
-  void set_simple_key(const char* key, const char* key_end,
-                      std::int64_t column);
-  [[nodiscard]] const char* next_block_line(std::int64_t indent,
-                                            bool& ends) const;
+  // fast.cpp: the fast paths, for the plainest lines of block collections.
+  // Each gives the event it read, or declined, leaving the input as it was
+  // for the general path.
+  using FastResult = std::optional<EventKind>;
+  static constexpr std::nullopt_t declined = std::nullopt;
+  FastResult fast_step();
+  [[nodiscard]] const char* fast_key_end(const char* key) const;
+  [[nodiscard]] const char* fast_value_end(const char* value, std::int64_t n,
+                                           ScalarStyle& style) const;
+  void set_fast_scalar(Scalar& out, const char* start, const char* end,
+                       ScalarStyle style, Mark mark);
+  void set_fast_key(const char* key, const char* key_end, std::int64_t column);
+  [[nodiscard]] const char* fast_next_line(std::int64_t indent,
+                                           bool& ends) const;
   EventKind fast_close(const char* line);
-  EventKind fast_key(Frame& frame);
+  FastResult fast_key(Frame& frame);
   [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
   EventKind fast_open_mapping(const char* key, const char* key_end,
                               std::int64_t column);
-  EventKind fast_nested_collection(Frame& frame);
-  EventKind fast_root_mapping();
-  EventKind fast_entry(Frame& frame);
+  FastResult fast_nested_collection(Frame& frame);
+  FastResult fast_root_mapping();
+  FastResult fast_entry(Frame& frame);
 
-  // reader_block_scalar.cpp: literal and folded scalars.
+  // block_scalar.cpp: literal and folded scalars.
   [[nodiscard]] bool read_block_header(std::int64_t& indicator,
                                        Chomping& chomping);
   [[nodiscard]] bool detect_block_indent(std::int64_t n, std::int64_t& indent);
@@ -290,7 +307,7 @@ class Parser {
   const char* p_;
   const char* line_start_;
   std::uint64_t line_ = 1;
-  bool shortcuts_;
+  FastPaths fast_paths_;
   bool tab_before_ = false;  // blanks just skipped held a tab
   bool json_like_ = false;   // the last node was quoted or a flow collection
   bool multi_line_ = false;  // the last scalar scanned spanned lines

@@ -6,16 +6,13 @@
 namespace qelt::reader {
 namespace {
 
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-         (c >= 'A' && c <= 'F');
-}
-
-// Anchor names take any character but blanks, breaks and flow indicators.
+// Anchor names take any printable character but blanks, breaks and flow
+// indicators; what ends one must be a separator, else the name fails.
 const char* anchor_name_end(const char* p, const char* end) {
   while (p < end &&
          !chars::is(*p, chars::blank | chars::line_break | chars::forbidden |
-                            chars::flow_indicator)) {
+                            chars::flow_indicator) &&
+         !(chars::is(*p, chars::suspect) && chars::outside_printable(p, end))) {
     ++p;
   }
   return p;
@@ -30,23 +27,22 @@ bool Parser::read_property(Properties& props, bool flow) {
   }
   const bool read = *p_ == '&' ? read_anchor(props) : read_tag(props);
   if (!read) return false;
-  if (!separated(p_, flow)) {
-    fail("a node's properties must be followed by a space");
-    return false;
+  // An empty node may end at a flow indicator ([!, a]); content needs a
+  // space before it, a flow collection's bracket too.
+  if (!separated(p_, flow) || (p_ < end_ && (*p_ == '[' || *p_ == '{'))) {
+    return fail("a node's properties must be followed by a space");
   }
   return true;
 }
 
 bool Parser::read_anchor(Properties& props) {
   if (!props.anchor.empty()) {
-    fail("a node cannot have two anchors");
-    return false;
+    return fail("a node cannot have two anchors");
   }
   const char* name = p_ + 1;
   p_ = anchor_name_end(name, end_);
   if (p_ == name) {
-    fail("an anchor needs a name");
-    return false;
+    return fail("an anchor needs a name");
   }
   props.anchor = std::string_view(name, static_cast<std::size_t>(p_ - name));
   return true;
@@ -54,8 +50,7 @@ bool Parser::read_anchor(Properties& props) {
 
 bool Parser::read_tag(Properties& props) {
   if (props.tag.form != TagForm::none) {
-    fail("a node cannot have two tags");
-    return false;
+    return fail("a node cannot have two tags");
   }
   const char* start = p_++;
   if (p_ < end_ && *p_ == '<') return read_verbatim_tag(props);
@@ -69,16 +64,13 @@ bool Parser::read_tag(Properties& props) {
   }
   const std::string_view handle(start,
                                 static_cast<std::size_t>(suffix - start));
-  while (p_ < end_ && chars::is(*p_, chars::tag_char)) {
-    if (*p_ == '%' && !(end_ - p_ >= 3 && is_hex(p_[1]) && is_hex(p_[2]))) {
-      fail("a '%' in a tag must begin an escape such as %21");
-      return false;
-    }
-    p_ += *p_ == '%' ? 3 : 1;
+  const char* suffix_end = chars::uri_end(p_, end_, chars::tag_char);
+  if (suffix_end == nullptr) {
+    return fail("a '%' in a tag must begin an escape such as %21");
   }
+  p_ = suffix_end;
   if (p_ == suffix && handle.size() > 1) {
-    fail("a tag needs a suffix after its handle");
-    return false;
+    return fail("a tag needs a suffix after its handle");
   }
   props.tag =
       Tag{TagForm::shorthand, handle,
@@ -89,10 +81,13 @@ bool Parser::read_tag(Properties& props) {
 // "!<uri>": the tag in full, without a handle.
 bool Parser::read_verbatim_tag(Properties& props) {
   const char* uri = ++p_;
-  while (p_ < end_ && *p_ != '>' && chars::is(*p_, chars::uri_char)) ++p_;
+  p_ = chars::uri_end(p_, end_, chars::uri_char);
+  if (p_ == nullptr) {
+    p_ = uri;
+    return fail("a '%' in a tag must begin an escape such as %21");
+  }
   if (p_ == end_ || *p_ != '>' || p_ == uri) {
-    fail("a verbatim tag must be written as !<uri>");
-    return false;
+    return fail("a verbatim tag must be written as !<uri>");
   }
   props.tag = Tag{TagForm::verbatim,
                   {},
@@ -106,20 +101,17 @@ bool Parser::read_alias(bool flow) {
   const char* name = p_ + 1;
   p_ = anchor_name_end(name, end_);
   if (p_ == name) {
-    fail("an alias needs a name");
-    return false;
+    return fail("an alias needs a name");
   }
   const std::string_view anchor(name, static_cast<std::size_t>(p_ - name));
   if (!anchors_.contains(anchor)) {
-    fail_at(star,
-            "an alias to an anchor not defined before it in the document");
-    return false;
+    return fail_at(
+        star, "an alias to an anchor not defined before it in the document");
   }
   alias_ = Alias{anchor, mark_at(star)};
   json_like_ = false;
   if (!separated(p_, flow)) {
-    fail("an alias must be followed by a space");
-    return false;
+    return fail("an alias must be followed by a space");
   }
   return true;
 }

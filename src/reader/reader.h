@@ -1,21 +1,6 @@
 // The YAML 1.2 reader: parses one whole input text into events delivered to
-// a handler given as a template parameter. Knows nothing of nodes.
-//
-// A Handler has these members; each returns true to go on, false to stop
-// the read (which then fails with stopped_by_handler):
-//   bool on_stream_start();
-//   bool on_stream_end();
-//   bool on_document_start(const DocumentStart&);
-//   bool on_document_end(const DocumentEnd&);
-//   bool on_scalar(const Scalar&);
-//   bool on_alias(const Alias&);
-//   bool on_sequence_start(const CollectionStart&);
-//   bool on_sequence_end();
-//   bool on_mapping_start(const CollectionStart&);
-//   bool on_mapping_end();
-// A handler that stops may say why with an optional member
-//   std::string stop_reason() const;
-// which then becomes the failure's message.
+// a handler given as a template parameter, whose contract is the concept
+// Handler below. Knows nothing of nodes.
 //
 // Where it is narrower than YAML 1.2: after a "..." line the next document
 // must begin with "---" (directive lines may come first), and a "..." line
@@ -25,29 +10,49 @@
 // an implicit key bound only the keys that are flow collections.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "reader/events.h"
+#include "reader/limits.h"
 #include "reader/parser.h"
 
 namespace qelt::reader {
 
-/// Nesting deeper than this many collections is a reader failure.
-inline constexpr std::size_t max_nesting_depth = 10000;
+/// What read_stream calls, one member per event. Each returns true to go
+/// on, false to stop the read, which then fails with stopped_by_handler; a
+/// handler that stops may say why with an optional member
+///   std::string stop_reason() const;
+/// which then becomes the failure's message.
+template <class H>
+concept Handler = requires(H& handler, const DocumentStart& document_start,
+                           const DocumentEnd& document_end,
+                           const Scalar& scalar, const Alias& alias,
+                           const CollectionStart& collection) {
+  { handler.on_stream_start() } -> std::same_as<bool>;
+  { handler.on_stream_end() } -> std::same_as<bool>;
+  { handler.on_document_start(document_start) } -> std::same_as<bool>;
+  { handler.on_document_end(document_end) } -> std::same_as<bool>;
+  { handler.on_scalar(scalar) } -> std::same_as<bool>;
+  { handler.on_alias(alias) } -> std::same_as<bool>;
+  { handler.on_sequence_start(collection) } -> std::same_as<bool>;
+  { handler.on_sequence_end() } -> std::same_as<bool>;
+  { handler.on_mapping_start(collection) } -> std::same_as<bool>;
+  { handler.on_mapping_end() } -> std::same_as<bool>;
+};
 
 /// Reads all of input; nullopt on success, else the failure.
-template <class Handler>
-[[nodiscard]] std::optional<ReadFailure> read_stream(std::string_view input,
-                                                     Handler& handler);
+template <Handler H>
+[[nodiscard]] std::optional<ReadFailure> read_stream(
+    std::string_view input, H& handler, FastPaths fast_paths = FastPaths::on);
 
 namespace detail {
 
-template <class Handler>
-[[nodiscard]] bool deliver(EventKind kind, const Parser& parser,
-                           Handler& handler) {
+template <Handler H>
+[[nodiscard]] bool deliver(EventKind kind, const Parser& parser, H& handler) {
   switch (kind) {
     case EventKind::stream_start:
       return handler.on_stream_start();
@@ -75,8 +80,8 @@ template <class Handler>
   return false;
 }
 
-template <class Handler>
-[[nodiscard]] ReadFailure stopped_by(const Handler& handler, Mark mark) {
+template <class H>
+[[nodiscard]] ReadFailure stopped_by(const H& handler, Mark mark) {
   ReadFailure failure{mark.line, mark.column, "stopped by the handler", true};
   if constexpr (requires { std::string(handler.stop_reason()); }) {
     failure.message = std::string(handler.stop_reason());
@@ -86,10 +91,10 @@ template <class Handler>
 
 }  // namespace detail
 
-template <class Handler>
-std::optional<ReadFailure> read_stream(std::string_view input,
-                                       Handler& handler) {
-  Parser parser(input);
+template <Handler H>
+std::optional<ReadFailure> read_stream(std::string_view input, H& handler,
+                                       FastPaths fast_paths) {
+  Parser parser(input, fast_paths);
   for (;;) {
     const EventKind kind = parser.next();
     if (kind == EventKind::failed) return parser.failure();

@@ -1,26 +1,55 @@
 #include "reader/scalar_text.h"
 
+#include <optional>
+
+#include "base/hex.h"
+
 namespace qelt::reader {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The value of the digits hexadecimal digits at p, moving p past them; or
+// nullopt, leaving p, when there are fewer.
+std::optional<std::uint32_t> read_hex(const char*& p, const char* end,
+                                      int digits) {
+  if (end - p < digits) return std::nullopt;
+  std::uint32_t value = 0;
+  for (int i = 0; i < digits; ++i) {
+    const int digit = base::hex_digit_value(p[i]);
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  p += digits;
+  return value;
+}
+
+bool is_high_surrogate(std::uint32_t unit) {
+  return unit >= 0xd800 && unit <= 0xdbff;
+}
+
+bool is_low_surrogate(std::uint32_t unit) {
+  return unit >= 0xdc00 && unit <= 0xdfff;
+}
+
+// "\u" escapes are UTF-16 units, as JSON writes them: a high surrogate
+// followed by an escaped low one is one character from U+10000 up. A lone
+// surrogate, or a pair in the wrong order, stays refused.
+bool append_unit_escape(const char*& p, const char* end, std::string& out) {
+  const auto unit = read_hex(p, end, 4);
+  if (!unit) return false;
+  if (!is_high_surrogate(*unit)) return append_utf8(out, *unit);
+  const char* q = p;
+  if (end - q < 2 || q[0] != '\\' || q[1] != 'u') return false;
+  q += 2;
+  const auto low = read_hex(q, end, 4);
+  if (!low || !is_low_surrogate(*low)) return false;
+  p = q;
+  return append_utf8(out, 0x10000 + ((*unit - 0xd800) << 10) + (*low - 0xdc00));
 }
 
 bool append_hex_escape(const char*& p, const char* end, int digits,
                        std::string& out) {
-  if (end - p < digits) return false;
-  std::uint32_t code_point = 0;
-  for (int i = 0; i < digits; ++i) {
-    const int value = hex_value(p[i]);
-    if (value < 0) return false;
-    code_point = code_point * 16 + static_cast<std::uint32_t>(value);
-  }
-  p += digits;
-  return append_utf8(out, code_point);
+  const auto code_point = read_hex(p, end, digits);
+  return code_point && append_utf8(out, *code_point);
 }
 
 // The escapes that stand for one fixed text; nullptr for the others.
@@ -97,7 +126,7 @@ bool append_escape(const char*& p, const char* end, std::string& out) {
     case 'x':
       return append_hex_escape(p, end, 2, out);
     case 'u':
-      return append_hex_escape(p, end, 4, out);
+      return append_unit_escape(p, end, out);
     case 'U':
       return append_hex_escape(p, end, 8, out);
     default:
@@ -151,10 +180,10 @@ void BlockScalarText::finish(Chomping chomping) {
     case Chomping::strip:
       break;
     case Chomping::clip:
-      if (any_line_) out_.push_back('\n');
+      if (any_line_ && last_broken_) out_.push_back('\n');
       break;
     case Chomping::keep:
-      if (any_line_) out_.push_back('\n');
+      if (any_line_ && last_broken_) out_.push_back('\n');
       out_.append(empty_lines_, '\n');
       break;
   }

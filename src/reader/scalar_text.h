@@ -36,8 +36,14 @@ class BlockScalarText {
   BlockScalarText(std::string& out, bool folded) : out_(out), folded_(folded) {}
 
   void add_empty_line() { ++empty_lines_; }
-  /// A line; the end of the input ends a line as a break does.
+  /// A line that a line break ends.
   void add_line(std::string_view content);
+  /// The last line, which the end of the input ends: it stands in for the
+  /// line break, and there is then none to keep.
+  void add_last_line(std::string_view content) {
+    add_line(content);
+    last_broken_ = false;
+  }
   void finish(Chomping chomping);
 
  private:
@@ -45,6 +51,7 @@ class BlockScalarText {
   bool folded_;
   bool any_line_ = false;
   bool last_spaced_ = false;     // the last line began with a blank
+  bool last_broken_ = true;      // a line break ended the last line
   std::size_t empty_lines_ = 0;  // since the last line
 };
 

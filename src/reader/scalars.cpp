@@ -5,24 +5,23 @@
 #include "reader/scalar_text.h"
 
 namespace qelt::reader {
-namespace {
-
-const char* after_break(const char* p, const char* end) {
-  if (*p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
-  return p + 1;
-}
-
-}  // namespace
 
 // Past the text of a quoted scalar that needs no second look: up to its
 // quote, a backslash in double quotes, a break or a control character.
 const char* Parser::skip_quoted_text(const char* p, char quote) const {
   const char other = quote == '"' ? '\\' : quote;
-  p = chars::next_control_or(p, end_, quote, other);
+  p = chars::next_quoted_stop(p, end_, quote, other);
   while (p < end_ && *p == '\t') {
-    p = chars::next_control_or(p + 1, end_, quote, other);
+    p = chars::next_quoted_stop(p + 1, end_, quote, other);
   }
   return p;
+}
+
+// Where a scan of plain text stopped: not at a character outside the
+// printable set, which no token may hold.
+bool Parser::printable_here() {
+  if (p_ == end_ || !chars::outside_printable(p_, end_)) return true;
+  return fail("a character YAML does not allow");
 }
 
 void Parser::set_text(const char* start, const char* end) {
@@ -41,6 +40,15 @@ const char* Parser::plain_line_end(const char* p, bool flow) const {
     p = chars::next_plain_stop(p, end_, flow);
     if (p == end_) return p;
     const char c = *p;
+    if (static_cast<unsigned char>(c) > 0x7f) {
+      if (chars::outside_printable(p, end_)) return p;
+      // On past the bytes above DEL that need no closer look.
+      do {
+        ++p;
+      } while (p<end_&& static_cast<unsigned char>(*p)> 0x7f &&
+               !chars::is(*p, chars::suspect));
+      continue;
+    }
     if (c == ':') {
       if (separated(p + 1, flow)) return p;
       ++p;
@@ -70,7 +78,7 @@ bool Parser::plain_continues(std::int64_t min_indent, bool flow,
   std::size_t breaks = 0;
   const char* line = q;
   for (;;) {
-    line = after_break(q, end_);
+    line = chars::after_break(q, end_);
     ++breaks;
     q = line;
     while (q < end_ && *q == ' ') ++q;
@@ -90,7 +98,7 @@ bool Parser::plain_continues(std::int64_t min_indent, bool flow,
   // Commit: count the lines crossed.
   for (const char* r = p_; r < line;) {
     if (chars::is_break(*r)) {
-      r = after_break(r, end_);
+      r = chars::after_break(r, end_);
       new_line(r);
     } else {
       ++r;
@@ -107,6 +115,7 @@ bool Parser::scan_plain(std::int64_t min_indent, bool flow) {
   scalar_.style = ScalarStyle::plain;
   multi_line_ = false;
   p_ = plain_line_end(p_, flow);
+  if (!printable_here()) return false;
   const char* first_end = p_;
   std::size_t empty_lines = 0;
   if (!plain_continues(min_indent, flow, empty_lines)) {
@@ -119,6 +128,7 @@ bool Parser::scan_plain(std::int64_t min_indent, bool flow) {
     append_folded_break(scratch_, empty_lines);
     const char* line = p_;
     p_ = plain_line_end(p_, flow);
+    if (!printable_here()) return false;
     scratch_.append(line, p_);
   } while (plain_continues(min_indent, flow, empty_lines));
   set_scratch_text();
@@ -133,24 +143,29 @@ bool Parser::fold_quoted_break(std::int64_t min_indent, std::size_t floor,
   if (!escaped) trim_trailing_blanks(scratch_, floor);
   std::size_t empty_lines = 0;
   for (;;) {
-    p_ = after_break(p_, end_);
+    p_ = chars::after_break(p_, end_);
     new_line(p_);
     const char* q = p_;
     while (q < end_ && *q == ' ') ++q;
     const auto indent = static_cast<std::int64_t>(q - p_);
     if (indent == 0 && at_document_marker(p_)) {
-      fail("a document marker inside a quoted scalar");
-      return false;
+      return fail("a document marker inside a quoted scalar");
     }
+    const char* spaces_end = q;
     while (q < end_ && chars::is_blank(*q)) ++q;
     if (q < end_ && chars::is_break(*q)) {
+      // Short of the indentation only spaces may stand on an empty line.
+      if (indent < min_indent && q != spaces_end) {
+        return fail_at(spaces_end,
+                       "a tab where a quoted scalar's line needs "
+                       "its indentation");
+      }
       ++empty_lines;
       p_ = q;
       continue;
     }
     if (indent < min_indent && q < end_) {
-      fail("a quoted scalar's line is not indented enough");
-      return false;
+      return fail("a quoted scalar's line is not indented enough");
     }
     p_ = q;
     break;
@@ -181,8 +196,7 @@ bool Parser::scan_single_quoted(std::int64_t min_indent) {
     p_ = skip_quoted_text(p_, '\'');
     scratch_.append(run, p_);
     if (p_ == end_) {
-      fail_at(open, "a quoted scalar is not closed");
-      return false;
+      return fail_at(open, "a quoted scalar is not closed");
     }
     if (*p_ == '\'') {
       if (p_ + 1 < end_ && p_[1] == '\'') {
@@ -194,8 +208,7 @@ bool Parser::scan_single_quoted(std::int64_t min_indent) {
       break;
     }
     if (!chars::is_break(*p_)) {
-      fail("a control character in a quoted scalar");
-      return false;
+      return fail("a control character in a quoted scalar");
     }
     multi_line_ = true;
     if (!fold_quoted_break(min_indent, 0, false)) return false;
@@ -228,8 +241,7 @@ bool Parser::read_double_quoted(const char* open, std::int64_t min_indent) {
     p_ = skip_quoted_text(p_, '"');
     scratch_.append(run, p_);
     if (p_ == end_) {
-      fail_at(open, "a quoted scalar is not closed");
-      return false;
+      return fail_at(open, "a quoted scalar is not closed");
     }
     const char c = *p_;
     if (c == '"') {
@@ -243,8 +255,7 @@ bool Parser::read_double_quoted(const char* open, std::int64_t min_indent) {
       multi_line_ = true;
       if (!fold_quoted_break(min_indent, floor, false)) return false;
     } else {
-      fail("a control character in a quoted scalar");
-      return false;
+      return fail("a control character in a quoted scalar");
     }
     floor = scratch_.size();
   }
@@ -258,8 +269,7 @@ bool Parser::read_escape(std::int64_t min_indent, std::size_t floor) {
     return fold_quoted_break(min_indent, floor, true);
   }
   if (!append_escape(p_, end_, scratch_)) {
-    fail("an invalid escape in a double-quoted scalar");
-    return false;
+    return fail("an invalid escape in a double-quoted scalar");
   }
   return true;
 }

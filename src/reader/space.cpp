@@ -4,14 +4,6 @@
 #include "reader/parser.h"
 
 namespace qelt::reader {
-namespace {
-
-const char* after_break(const char* p, const char* end) {
-  if (*p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
-  return p + 1;
-}
-
-}  // namespace
 
 void Parser::skip_blanks() {
   while (p_ < end_ && chars::is_blank(*p_)) {
@@ -27,11 +19,13 @@ bool Parser::skip_space_and_comments() {
     if (p_ == end_) return crossed;
     const char c = *p_;
     if (c == '#' && (p_ == line_start_ || chars::is_blank(p_[-1]))) {
-      while (p_ < end_ && !chars::is_break(*p_)) ++p_;
+      // A character outside the printable set ends the comment, and then
+      // stands where a token must: every token's scan refuses it.
+      p_ = chars::printable_end(p_, end_);
       continue;
     }
     if (!chars::is_break(c)) return crossed;
-    p_ = after_break(p_, end_);
+    p_ = chars::after_break(p_, end_);
     new_line(p_);
     p_ += chars::count_spaces(p_, end_);
     crossed = true;
@@ -61,12 +55,10 @@ bool Parser::skip_flow_space() {
     const bool crossed = skip_to_token();
     if (!crossed || p_ == end_) return true;
     if (p_ == line_start_ && at_document_marker(p_)) {
-      fail("a document marker inside a flow collection");
-      return false;
+      return fail("a document marker inside a flow collection");
     }
     if (line_indent() < flow_min_indent_) {
-      fail("a flow collection's line is not indented enough");
-      return false;
+      return fail("a flow collection's line is not indented enough");
     }
     return true;
   }
@@ -79,11 +71,13 @@ bool Parser::expect_line_end() {
   skip_blanks();
   if (p_ == end_ || chars::is_break(*p_)) return true;
   if (*p_ == '#' && p_ != before) {
-    while (p_ < end_ && !chars::is_break(*p_)) ++p_;
+    p_ = chars::printable_end(p_, end_);
+    if (p_ < end_ && !chars::is_break(*p_)) {
+      return fail("a character YAML does not allow in a comment");
+    }
     return true;
   }
-  fail("unexpected text after a node");
-  return false;
+  return fail("unexpected text after a node");
 }
 
 bool Parser::at_document_marker(const char* p) const {

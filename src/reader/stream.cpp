@@ -8,8 +8,6 @@
 namespace qelt::reader {
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
-
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -20,10 +18,8 @@ EventKind Parser::before_document() {
   for (;;) {
     skip_to_token();
     // Each document may begin with a byte-order mark.
-    if (p_ == line_start_ &&
-        std::string_view(p_, static_cast<std::size_t>(end_ - p_))
-            .starts_with(byte_order_mark)) {
-      p_ += byte_order_mark.size();
+    if (p_ == line_start_ && chars::at_byte_order_mark(p_, end_)) {
+      p_ += chars::byte_order_mark.size();
       line_start_ = p_;
       continue;
     }
@@ -102,18 +98,19 @@ bool Parser::read_directive() {
                                    static_cast<std::size_t>(name_end - name));
   directives_seen_ = true;
   if (directive.empty()) {
-    fail("a directive needs a name");
-    return false;
+    return fail("a directive needs a name");
   }
   p_ = name_end;
   if (directive == "TAG") return read_tag_directive();
   if (directive != "YAML") {
-    while (p_ < end_ && !chars::is_break(*p_)) ++p_;
+    p_ = chars::printable_end(name, end_);
+    if (p_ < end_ && !chars::is_break(*p_)) {
+      return fail("a character YAML does not allow in a directive");
+    }
     return true;
   }
   if (yaml_directive_seen_) {
-    fail("a second %YAML directive");
-    return false;
+    return fail("a second %YAML directive");
   }
   yaml_directive_seen_ = true;
   const char* before = p_;
@@ -126,8 +123,7 @@ bool Parser::read_directive() {
   while (p_ < end_ && is_digit(*p_)) ++p_;
   if (before == version || !major || minor == p_ || minor[-1] != '.' ||
       !blank_or_end(p_)) {
-    fail("a %YAML directive needs a version such as 1.2");
-    return false;
+    return fail("a %YAML directive needs a version such as 1.2");
   }
   return expect_line_end();
 }
@@ -137,16 +133,14 @@ bool Parser::read_tag_directive() {
   skip_blanks();
   const char* handle = p_;
   if (p_ == before || p_ == end_ || *p_ != '!') {
-    fail("a %TAG directive needs a handle");
-    return false;
+    return fail("a %TAG directive needs a handle");
   }
   ++p_;
   while (p_ < end_ && chars::is(*p_, chars::word)) ++p_;
   if (p_ < end_ && *p_ == '!') {
     ++p_;
   } else if (p_ != handle + 1) {
-    fail("a tag handle ends with '!'");
-    return false;
+    return fail("a tag handle ends with '!'");
   }
   const std::string_view handle_text(handle,
                                      static_cast<std::size_t>(p_ - handle));
@@ -155,18 +149,18 @@ bool Parser::read_tag_directive() {
   const char* prefix = p_;
   if (p_ == before || p_ == end_ ||
       !(*p_ == '!' || (chars::is(*p_, chars::tag_char)))) {
-    fail("a %TAG directive needs a prefix");
-    return false;
+    return fail("a %TAG directive needs a prefix");
   }
-  ++p_;
-  while (p_ < end_ && chars::is(*p_, chars::uri_char)) ++p_;
+  p_ = chars::uri_end(*p_ == '!' ? p_ + 1 : p_, end_, chars::uri_char);
+  if (p_ == nullptr) {
+    p_ = prefix;
+    return fail("a '%' in a tag prefix must begin an escape such as %21");
+  }
   if (!blank_or_end(p_)) {
-    fail("a tag prefix holds a character it cannot hold");
-    return false;
+    return fail("a tag prefix holds a character it cannot hold");
   }
   if (!tag_handles_.insert(handle_text).second) {
-    fail("a second %TAG directive for the same handle");
-    return false;
+    return fail("a second %TAG directive for the same handle");
   }
   tag_directives_.push_back(TagDirective{
       handle_text,

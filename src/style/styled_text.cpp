@@ -1,21 +1,12 @@
 #include "style/styled_text.h"
 
+#include "base/utf8.h"
+
 namespace qelt::style {
 namespace {
 
-// Characters are counted by their first bytes, so that any bytes, well-formed
-// UTF-8 or not, get a count and a place to cut.
-bool starts_character(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-}
-
-std::size_t count_characters(std::string_view text) {
-  std::size_t count = 0;
-  for (const char byte : text) {
-    if (starts_character(byte)) ++count;
-  }
-  return count;
-}
+using base::count_characters;
+using base::starts_character;
 
 // The longest prefix of text holding at most limit characters.
 std::string_view cut_to(std::string_view text, std::size_t limit) {

@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 
+#include "base/utf8.h"
 #include "document/numbers.h"
+#include "reader/limits.h"
 #include "writer/yaml11_types.h"
 
 namespace qelt::writer {
@@ -13,9 +15,7 @@ namespace {
 using document::Node;
 using document::NodeKind;
 
-// YAML reads an implicit key only when its ":" comes within this many
-// characters of the key's start.
-constexpr std::size_t max_implicit_key_characters = 1024;
+using reader::max_implicit_key_characters;
 
 // The longest written form of one input byte: a "\u00XX" escape.
 constexpr std::size_t max_escape_characters = 6;
@@ -126,9 +126,7 @@ std::array<char, 6> unicode_escape(std::uint32_t code_point) {
 class CharacterCounter final : public base::TextSink {
  public:
   [[nodiscard]] bool append(std::string_view piece) override {
-    for (const char c : piece) {
-      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count_;
-    }
+    count_ += base::count_characters(piece);
     return true;
   }
   [[nodiscard]] std::size_t count() const { return count_; }

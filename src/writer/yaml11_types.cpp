@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/hex.h"
+
 namespace qelt::writer {
 namespace {
 
@@ -38,8 +40,7 @@ bool is_octal_or_underscore(char c) {
 }
 
 bool is_hex_or_underscore(char c) {
-  return is_digit_or_underscore(c) || (c >= 'a' && c <= 'f') ||
-         (c >= 'A' && c <= 'F');
+  return base::is_hex_digit(c) || c == '_';
 }
 
 bool is_blank(char c) {

@@ -10,102 +10,21 @@
 #include <vector>
 
 #include "support/read_file.h"
+#include "tools/event_format.h"
 
 namespace qelt::reader {
 namespace {
 
-// Records events in the yaml-test-suite's notation, one per line.
-class EventRecorder {
- public:
-  bool on_stream_start() { return put("+STR"); }
-  bool on_stream_end() { return put("-STR"); }
-  bool on_document_start(const DocumentStart& start) {
-    return put(start.explicit_start ? "+DOC ---" : "+DOC");
-  }
-  bool on_document_end(const DocumentEnd& end) {
-    return put(end.explicit_end ? "-DOC ..." : "-DOC");
-  }
-  bool on_scalar(const Scalar& scalar) {
-    std::string line = "=VAL" + properties(scalar.anchor, scalar.tag) + " ";
-    line += style_mark(scalar.style);
-    line += escaped(scalar.text);
-    return put(line);
-  }
-  bool on_alias(const Alias& alias) {
-    return put("=ALI *" + std::string(alias.anchor));
-  }
-  bool on_sequence_start(const CollectionStart& start) {
-    return put(std::string(start.flow ? "+SEQ []" : "+SEQ") +
-               properties(start.anchor, start.tag));
-  }
-  bool on_sequence_end() { return put("-SEQ"); }
-  bool on_mapping_start(const CollectionStart& start) {
-    return put(std::string(start.flow ? "+MAP {}" : "+MAP") +
-               properties(start.anchor, start.tag));
-  }
-  bool on_mapping_end() { return put("-MAP"); }
+using tools::Detail;
+using tools::EventFormatter;
 
-  [[nodiscard]] const std::string& events() const { return events_; }
-
- private:
-  bool put(std::string_view line) {
-    events_.append(line);
-    events_.push_back('\n');
-    return true;
-  }
-  static std::string properties(std::string_view anchor, const Tag& tag) {
-    std::string text;
-    if (!anchor.empty()) text += " &" + std::string(anchor);
-    if (tag.form == TagForm::verbatim) {
-      text += " <" + std::string(tag.suffix) + ">";
-    } else if (tag.form == TagForm::shorthand) {
-      text += " <" + std::string(tag.handle) + std::string(tag.suffix) + ">";
-    }
-    return text;
-  }
-  static char style_mark(ScalarStyle style) {
-    switch (style) {
-      case ScalarStyle::plain:
-        return ':';
-      case ScalarStyle::single_quoted:
-        return '\'';
-      case ScalarStyle::double_quoted:
-        return '"';
-      case ScalarStyle::literal:
-        return '|';
-      case ScalarStyle::folded:
-        return '>';
-    }
-    return '?';
-  }
-  static std::string escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-      switch (c) {
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        default:
-          out.push_back(c);
-      }
-    }
-    return out;
-  }
-
-  std::string events_;
+// The handler contract is checked where read_stream is called.
+struct MissingAnEvent {
+  bool on_stream_start() { return true; }
+  bool on_stream_end() { return true; }
 };
+static_assert(Handler<EventFormatter>);
+static_assert(!Handler<MissingAnEvent>);
 
 struct Case {
   std::string_view yaml;
@@ -114,17 +33,17 @@ struct Case {
 
 void expect_events(const Case& c) {
   SCOPED_TRACE(c.yaml);
-  EventRecorder recorder;
+  EventFormatter recorder;
   const auto failure = read_stream(c.yaml, recorder);
   ASSERT_FALSE(failure.has_value()) << failure->message;
-  EXPECT_EQ(recorder.events(), c.events);
+  EXPECT_EQ(recorder.text(), c.events);
 }
 
 void expect_failure(std::string_view yaml) {
   SCOPED_TRACE(yaml);
-  EventRecorder recorder;
+  EventFormatter recorder;
   const auto failure = read_stream(yaml, recorder);
-  ASSERT_TRUE(failure.has_value()) << recorder.events();
+  ASSERT_TRUE(failure.has_value()) << recorder.text();
   EXPECT_FALSE(failure->stopped_by_handler);
   EXPECT_FALSE(failure->message.empty());
 }
@@ -267,6 +186,40 @@ TEST(read_stream, flow_collections) {
   for (const Case& c : cases) expect_events(c);
 }
 
+// Issue 8: after a quoted key the value may touch the ':', as minified
+// JSON writes it; brackets and ": " inside such a value are text, and must
+// not make an enclosing collection look like a key.
+TEST(read_stream, compact_json_values_touch_their_colon) {
+  constexpr Case cases[] = {
+      {R"([{"k":"}: "}])",
+       "+STR\n+DOC\n+SEQ []\n+MAP {}\n=VAL \"k\n=VAL \"}: \n-MAP\n-SEQ\n"
+       "-DOC\n-STR\n"},
+      {R"([{"a":","},"]:"])",
+       "+STR\n+DOC\n+SEQ []\n+MAP {}\n=VAL \"a\n=VAL \",\n-MAP\n=VAL \"]:\n"
+       "-SEQ\n-DOC\n-STR\n"},
+      {R"({"":"]:"})",
+       "+STR\n+DOC\n+MAP {}\n=VAL \"\n=VAL \"]:\n-MAP\n-DOC\n-STR\n"},
+      {R"([{"a":"]"},"]:"])",
+       "+STR\n+DOC\n+SEQ []\n+MAP {}\n=VAL \"a\n=VAL \"]\n-MAP\n=VAL \"]:\n"
+       "-SEQ\n-DOC\n-STR\n"},
+      {"[{'a':'}: '}]",
+       "+STR\n+DOC\n+SEQ []\n+MAP {}\n=VAL 'a\n=VAL '}: \n-MAP\n-SEQ\n"
+       "-DOC\n-STR\n"},
+      // A pair whose quoted key touches its ':', and keys that are
+      // collections followed by ':' at once.
+      {R"(["a":"]: x", [b]:c, {d: e} :f])",
+       "+STR\n+DOC\n+SEQ []\n+MAP {}\n=VAL \"a\n=VAL \"]: x\n-MAP\n+MAP {}\n"
+       "+SEQ []\n=VAL :b\n-SEQ\n=VAL :c\n-MAP\n+MAP {}\n+MAP {}\n=VAL :d\n"
+       "=VAL :e\n-MAP\n=VAL :f\n-MAP\n-SEQ\n-DOC\n-STR\n"},
+      // After plain text ':' and a quote are that text: here the key of a
+      // block mapping is the flow sequence [a:"].
+      {R"([a:"]: b"])",
+       "+STR\n+DOC\n+MAP\n+SEQ []\n=VAL :a:\"\n-SEQ\n=VAL :b\"]\n-MAP\n-DOC\n"
+       "-STR\n"},
+  };
+  for (const Case& c : cases) expect_events(c);
+}
+
 TEST(read_stream, refuses_malformed_flow_collections) {
   constexpr std::string_view cases[] = {
       "[a, b",         // not closed
@@ -290,8 +243,37 @@ TEST(read_stream, refuses_malformed_flow_collections) {
                      "\n-SEQ\n=VAL :b\n-MAP\n-DOC\n-STR\n"});
 }
 
+// Characters, not bytes, count toward an implicit key's length: 1022
+// four-byte characters and two brackets make a key, one more does not.
+TEST(read_stream, implicit_key_length_counts_characters) {
+  std::string emoji;
+  for (int i = 0; i < 1022; ++i) emoji += "\xf0\x9f\x98\x80";
+  expect_events({"[[" + emoji + "]: b]",
+                 "+STR\n+DOC\n+SEQ []\n+MAP {}\n+SEQ []\n=VAL :" + emoji +
+                     "\n-SEQ\n=VAL :b\n-MAP\n-SEQ\n-DOC\n-STR\n"});
+  expect_failure("[[" + emoji + "\xf0\x9f\x98\x80]: b]");
+}
+
+// Issue 10: on a long line of flow collections each bracket is judged
+// without a skim of the line, and a key far along it is still found,
+// beside brackets and ": " that quotes hold.
+TEST(read_stream, keys_far_along_a_long_flow_line) {
+  std::string line = "[";
+  std::string events = "+STR\n+DOC\n+SEQ []\n";
+  for (int i = 0; i < 2000; ++i) {
+    line += R"({"k":"v]: ","n":[1]}, )";
+    events +=
+        "+MAP {}\n=VAL \"k\n=VAL \"v]: \n=VAL \"n\n+SEQ []\n=VAL :1\n"
+        "-SEQ\n-MAP\n";
+  }
+  line += "[a]: b, {c: d}:e]";
+  events +=
+      "+MAP {}\n+SEQ []\n=VAL :a\n-SEQ\n=VAL :b\n-MAP\n+MAP {}\n+MAP {}\n"
+      "=VAL :c\n=VAL :d\n-MAP\n=VAL :e\n-MAP\n-SEQ\n-DOC\n-STR\n";
+  expect_events({line, events});
+}
+
 TEST(read_stream, plain_and_quoted_scalars) {
-  using namespace std::string_view_literals;
   constexpr Case cases[] = {
       {"a b\n  c\n\n  d\n", "+STR\n+DOC\n=VAL :a b c\\nd\n-DOC\n-STR\n"},
       {"k: x:y #z\n",
@@ -300,15 +282,66 @@ TEST(read_stream, plain_and_quoted_scalars) {
       {"'it''s\n\n  folded  \n  here'",
        "+STR\n+DOC\n=VAL 'it's\\nfolded here\n-DOC\n-STR\n"},
       {R"("\x41\u00e9\U0001F600\t\0\e\N\_\L\P\/\ \"\\")",
-       "+STR\n+DOC\n=VAL \"A\xc3\xa9\xf0\x9f\x98\x80\\t\0\x1b\xc2\x85\xc2\xa0"
-       "\xe2\x80\xa8\xe2\x80\xa9/ \"\\\\\n-DOC\n-STR\n"sv},
+       "+STR\n+DOC\n=VAL \"A\xc3\xa9\xf0\x9f\x98\x80\\t\\0\\e\xc2\x85\xc2\xa0"
+       "\xe2\x80\xa8\xe2\x80\xa9/ \"\\\\\n-DOC\n-STR\n"},
       // An escaped line break joins the lines without a space and keeps the
       // blanks before it; an escaped blank is not trimmed.
       {"\"a  \\\n   b \\t\n c\"",
        "+STR\n+DOC\n=VAL \"a  b \\t c\n-DOC\n-STR\n"},
       {"\"a \n\n\n b\"", "+STR\n+DOC\n=VAL \"a\\n\\nb\n-DOC\n-STR\n"},
+      // Issue 8: a JSON surrogate pair is one character; DEL is text inside
+      // quotes; at the top level a quoted scalar's lines need no
+      // indentation, so a line of only a tab is an empty line there.
+      {R"({"a": "\uD83D\uDE00"})",
+       "+STR\n+DOC\n+MAP {}\n=VAL \"a\n=VAL \"\xf0\x9f\x98\x80\n-MAP\n-DOC\n"
+       "-STR\n"},
+      {"- \"a\x7f\"\n- 'b\x7f'\n- \"c\\\n \x7f\"\n",
+       "+STR\n+DOC\n+SEQ\n=VAL \"a\\x7F\n=VAL 'b\\x7F\n=VAL \"c\\x7F\n-SEQ\n"
+       "-DOC\n-STR\n"},
+      {"'\n\t\n b'", "+STR\n+DOC\n=VAL '\\nb\n-DOC\n-STR\n"},
+      // Decided for qelt: two escaped quotes; a CRLF break folds to a space.
+      {"''''''", "+STR\n+DOC\n=VAL '''\n-DOC\n-STR\n"},
+      {"\"a\r\nb\"", "+STR\n+DOC\n=VAL \"a b\n-DOC\n-STR\n"},
+      {"a: '\n \t\n b'",
+       "+STR\n+DOC\n+MAP\n=VAL :a\n=VAL '\\nb\n-MAP\n-DOC\n-STR\n"},
   };
   for (const Case& c : cases) expect_events(c);
+}
+
+// Issue 8: what YAML 1.2.2 refuses and the reader once let through. Each
+// beside a near form that stays right.
+TEST(read_stream, refuses_what_the_grammar_refuses) {
+  constexpr std::string_view refused[] = {
+      "[!{}]",               // properties need a space before content
+      "[&a[b]]",             //
+      "[!\n: b]",            // a pair's key and its properties on one line
+      "[&a\nb: c]",          //
+      "[?[a]]",              // '?' indicates a key only before a blank
+      "{?}",                 //
+      "[?]",                 //
+      "a: '\n\t\n b'",       // a tab short of a quoted line's indent
+      "a: \"\n\t\n b\"",     //
+      "!<%> a",              // '%' begins two hex digits in a tag
+      "!<a%2g> b",           //
+      "%TAG ! %a/\n--- a",   //
+      "\"\\uD800\"",         // a lone surrogate
+      "\"\\uDE00\\uD83D\"",  // a pair in the wrong order
+  };
+  for (const std::string_view yaml : refused) expect_failure(yaml);
+  constexpr Case accepted[] = {
+      {"[!, &a, ! : b]",
+       "+STR\n+DOC\n+SEQ []\n=VAL <!> :\n=VAL &a :\n+MAP {}\n=VAL <!> :\n"
+       "=VAL :b\n-MAP\n-SEQ\n-DOC\n-STR\n"},
+      {"{&a\nb: c, ? }",
+       "+STR\n+DOC\n+MAP {}\n=VAL &a :b\n=VAL :c\n=VAL :\n=VAL :\n-MAP\n-DOC\n"
+       "-STR\n"},
+      {"[?a, ? b]",
+       "+STR\n+DOC\n+SEQ []\n=VAL :?a\n+MAP {}\n=VAL :b\n=VAL :\n-MAP\n-SEQ\n"
+       "-DOC\n-STR\n"},
+      {"%TAG !e! tag:x%21/\n--- !<a%21> b",
+       "+STR\n+DOC ---\n=VAL <a%21> :b\n-DOC\n-STR\n"},
+  };
+  for (const Case& c : accepted) expect_events(c);
 }
 
 TEST(read_stream, block_scalars) {
@@ -336,13 +369,37 @@ TEST(read_stream, block_scalars) {
   for (const Case& c : cases) expect_events(c);
 }
 
+// Issue 8: the end of the input stands in for the last line break, and
+// there is then none to keep; nor does a last line of only spaces make an
+// empty line without one.
+TEST(read_stream, block_scalars_ending_the_input) {
+  constexpr Case cases[] = {
+      {"x: |\n  t", "+STR\n+DOC\n+MAP\n=VAL :x\n=VAL |t\n-MAP\n-DOC\n-STR\n"},
+      {"x: |+\n  t", "+STR\n+DOC\n+MAP\n=VAL :x\n=VAL |t\n-MAP\n-DOC\n-STR\n"},
+      {"x: >\n  t\n  u",
+       "+STR\n+DOC\n+MAP\n=VAL :x\n=VAL >t u\n-MAP\n-DOC\n-STR\n"},
+      {"- >+\n  t\n- |-\n  u",
+       "+STR\n+DOC\n+SEQ\n=VAL >t\\n\n=VAL |u\n-SEQ\n-DOC\n-STR\n"},
+      {"|+\n\n ", "+STR\n+DOC\n=VAL |\\n\n-DOC\n-STR\n"},
+      {"|+\n  t\n\n  ", "+STR\n+DOC\n=VAL |t\\n\\n\n-DOC\n-STR\n"},
+      {"|\n  t\n  ", "+STR\n+DOC\n=VAL |t\\n\n-DOC\n-STR\n"},
+      // Spaces past the indentation are text, the last line's too.
+      {"|\n  t\n     ", "+STR\n+DOC\n=VAL |t\\n   \n-DOC\n-STR\n"},
+      // Decided for qelt: an indentation indicator at the top level counts
+      // from column 0.
+      {"|1\n a\n#", "+STR\n+DOC\n=VAL | a\\n#\n-DOC\n-STR\n"},
+      {">\na", "+STR\n+DOC\n=VAL >a\n-DOC\n-STR\n"},
+  };
+  for (const Case& c : cases) expect_events(c);
+}
+
 TEST(read_stream, properties_and_aliases) {
   constexpr Case cases[] = {
       {"&m\n&k a: &v !t b\nc: *k\n",
        "+STR\n+DOC\n+MAP &m\n=VAL &k :a\n=VAL &v <!t> :b\n=VAL :c\n=ALI *k\n"
        "-MAP\n-DOC\n-STR\n"},
       {"- !!str\n- !e!x y\n- !<tag:a,2000:b> z\n- ! w\n- &a [*a]\n",
-       "+STR\n+DOC\n+SEQ\n=VAL <!!str> :\n=VAL <!e!x> :y\n"
+       "+STR\n+DOC\n+SEQ\n=VAL <tag:yaml.org,2002:str> :\n=VAL <!e!x> :y\n"
        "=VAL <tag:a,2000:b> :z\n=VAL <!> :w\n+SEQ [] &a\n=ALI *a\n-SEQ\n-SEQ\n"
        "-DOC\n-STR\n"},
   };
@@ -361,6 +418,70 @@ TEST(read_stream, line_breaks_and_byte_order_marks) {
   for (const Case& c : cases) expect_events(c);
 }
 
+// Issues 8 and 12: outside quoted scalars only YAML's printable set (a
+// byte-order mark only where a stream or document may begin); inside them
+// tab and everything from 0x20 up.
+TEST(read_stream, one_character_set) {
+  using namespace std::string_view_literals;
+  constexpr std::string_view refused[] = {
+      "a # \0\n"sv,               // C0, DEL, C1 and U+FEFF in comments
+      "# \x01\na\n",              //
+      "a: b # \x7f\n",            //
+      "# \xc2\x80\na\n",          //
+      "- a # \xc2\x9f\n",         //
+      "a: 1\n# \xef\xbb\xbf\n",   //
+      "a\xc2\x80",                // in plain scalars, first or later
+      "a: \xc2\x81",              //
+      "[a\xef\xbb\xbf]",          //
+      "a: \xef\xbf\xbe",          //
+      "a: b\n  c\xef\xbf\xbf\n",  //
+      "a:\n  b\n  \xc2\x80"
+      "c\n",               //
+      "|\n  a\xc2\x80\n",  // in block scalars
+      "|\n  \x7f\n",       //
+      "- >\n  a\n  \xef\xbb\xbf\n",
+      "&\xc2\x80 a",              // in anchors and aliases
+      "&a\xc2\x80 b",             //
+      "- &a b\n- *a\xc2\x9f\n",   //
+      "%X \x01\n--- a\n",         // in directives
+      "%X\xc2\x80\n--- a\n",      //
+      "a: |  # \x02\n b\n",       // in a block scalar's header
+      "a: 1\n\xef\xbb\xbf\n",     // a byte-order mark inside a document
+      "- a\n- \xef\xbb\xbf b\n",  //
+      // Past 16 bytes of printable characters beyond ASCII.
+      "k: "
+      "\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"
+      "\xc2\x80\n",
+      "\"a\x01\"",  // C0 inside quotes
+      "'a\x1f'",    //
+  };
+  for (const std::string_view yaml : refused) expect_failure(yaml);
+  constexpr Case accepted[] = {
+      // NEL, U+00A0, U+FFFD and beyond U+FFFF are printable.
+      {"a\xc2\x85\xc2\xa0\xef\xbf\xbd\xf0\x9f\x98\x80 # \xc2\x85\xef\xbf\xbd\n",
+       "+STR\n+DOC\n=VAL :a\xc2\x85\xc2\xa0\xef\xbf\xbd\xf0\x9f\x98\x80\n-DOC\n"
+       "-STR\n"},
+      {"k: "
+       "\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96"
+       "\x87 "
+       "x\xc2\xa0y\xc2\x85\n",
+       "+STR\n+DOC\n+MAP\n=VAL :k\n=VAL "
+       ":\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"
+       "\xe4\xb8\xad\xe6\x96\x87 x\xc2\xa0y\xc2\x85\n-MAP\n-DOC\n-STR\n"},
+      {"|\n  \xc2\xa0\xe2\x80\xa8\n",
+       "+STR\n+DOC\n=VAL |\xc2\xa0\xe2\x80\xa8\\n\n-DOC\n-STR\n"},
+      // Inside quotes: DEL, C1, U+FEFF, U+FFFE and U+FFFF are text.
+      {"- \"\x7f\xc2\x80\xef\xbb\xbf\"\n- '\xef\xbf\xbe\xef\xbf\xbf'\n",
+       "+STR\n+DOC\n+SEQ\n=VAL \"\\x7F\xc2\x80\xef\xbb\xbf\n"
+       "=VAL '\xef\xbf\xbe\xef\xbf\xbf\n-SEQ\n-DOC\n-STR\n"},
+      // A byte-order mark where a document may begin.
+      {"\n\xef\xbb\xbf# c\n\xef\xbb\xbf"
+       "a\n",
+       "+STR\n+DOC\n=VAL :a\n-DOC\n-STR\n"},
+  };
+  for (const Case& c : accepted) expect_events(c);
+}
+
 TEST(read_stream, aliases_need_an_anchor_earlier_in_the_same_document) {
   constexpr std::string_view cases[] = {
       "*a\n",
@@ -377,7 +498,7 @@ TEST(read_stream, aliases_need_an_anchor_earlier_in_the_same_document) {
 TEST(read_stream, nesting_is_bounded) {
   const std::size_t limit = max_nesting_depth;
   const std::string deepest = std::string(limit, '[') + std::string(limit, ']');
-  EventRecorder recorder;
+  EventFormatter recorder;
   EXPECT_FALSE(read_stream(deepest, recorder).has_value());
 
   const std::string too_deep =
@@ -386,7 +507,7 @@ TEST(read_stream, nesting_is_bounded) {
   std::string compact;
   for (std::size_t i = 0; i <= limit; ++i) compact += "- ";
   for (const std::string_view yaml : {too_deep, million, compact}) {
-    EventRecorder deep_recorder;
+    EventFormatter deep_recorder;
     const auto failure = read_stream(yaml, deep_recorder);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->line, 1u);
@@ -405,7 +526,7 @@ TEST(read_stream, texts_are_views_into_the_input_when_written_as_they_read) {
   };
   for (const ViewCase& c : cases) {
     SCOPED_TRACE(c.yaml);
-    struct ViewCheck : EventRecorder {
+    struct ViewCheck : EventFormatter {
       std::string_view input;
       bool in_input = false;
       bool on_scalar(const Scalar& scalar) {
@@ -425,7 +546,7 @@ TEST(read_stream, texts_are_views_into_the_input_when_written_as_they_read) {
 }
 
 TEST(read_stream, marks_and_failures_give_lines_and_columns) {
-  struct MarkCheck : EventRecorder {
+  struct MarkCheck : EventFormatter {
     std::vector<Mark> marks;
     bool on_scalar(const Scalar& scalar) {
       marks.push_back(scalar.mark);
@@ -438,7 +559,7 @@ TEST(read_stream, marks_and_failures_give_lines_and_columns) {
   EXPECT_EQ(check.marks[3].column, 5u);
   EXPECT_EQ(check.marks[3].offset, 12u);
 
-  EventRecorder recorder;
+  EventFormatter recorder;
   const auto failure = read_stream("a: 1\nb: [x,\n  'y\n", recorder);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->line, 3u);
@@ -446,7 +567,7 @@ TEST(read_stream, marks_and_failures_give_lines_and_columns) {
 }
 
 TEST(read_stream, a_handler_may_stop_the_read) {
-  struct Stopper : EventRecorder {
+  struct Stopper : EventFormatter {
     bool on_scalar(const Scalar& scalar) { return scalar.text != "stop"; }
     std::string stop_reason() const { return "seen enough"; }
   } stopper;
@@ -454,11 +575,11 @@ TEST(read_stream, a_handler_may_stop_the_read) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_TRUE(failure->stopped_by_handler);
   EXPECT_EQ(failure->message, "seen enough");
-  EXPECT_EQ(stopper.events(), "+STR\n+DOC\n+SEQ\n");
+  EXPECT_EQ(stopper.text(), "+STR\n+DOC\n+SEQ\n");
 }
 
 TEST(read_stream, tag_directives_come_with_their_document) {
-  struct DirectiveCheck : EventRecorder {
+  struct DirectiveCheck : EventFormatter {
     std::vector<std::string> seen;
     bool on_document_start(const DocumentStart& start) {
       std::string text;
@@ -478,62 +599,23 @@ TEST(read_stream, tag_directives_come_with_their_document) {
             (std::vector<std::string>{"!e! tag:e.com,2000:;! !local-;", ""}));
 }
 
-// Every event of a read with its marks, texts and flags, or the failure.
-std::string full_dump(std::string_view input, bool shortcuts) {
-  Parser parser(input, shortcuts);
-  std::string dump;
-  const auto put_mark = [&dump](const Mark& mark) {
-    dump += " @" + std::to_string(mark.offset) + ":" +
-            std::to_string(mark.line) + ":" + std::to_string(mark.column);
-  };
-  for (;;) {
-    const EventKind kind = parser.next();
-    dump += std::to_string(static_cast<int>(kind));
-    switch (kind) {
-      case EventKind::scalar: {
-        const Scalar& scalar = parser.scalar();
-        dump += " [" + std::string(scalar.text) + "] " +
-                std::to_string(scalar.text_in_input) +
-                std::to_string(static_cast<int>(scalar.style)) + " &" +
-                std::string(scalar.anchor) + " !" +
-                std::string(scalar.tag.handle) + std::string(scalar.tag.suffix);
-        put_mark(scalar.mark);
-        break;
-      }
-      case EventKind::sequence_start:
-      case EventKind::mapping_start:
-        dump += " &" + std::string(parser.collection().anchor) +
-                std::to_string(parser.collection().flow);
-        put_mark(parser.collection().mark);
-        break;
-      case EventKind::alias:
-        dump += " *" + std::string(parser.alias().anchor);
-        put_mark(parser.alias().mark);
-        break;
-      case EventKind::document_start:
-        put_mark(parser.document_start().mark);
-        break;
-      case EventKind::document_end:
-        put_mark(parser.document_end().mark);
-        break;
-      case EventKind::failed:
-        dump += " " + std::to_string(parser.failure().line) + ":" +
-                std::to_string(parser.failure().column) + " " +
-                parser.failure().message;
-        return dump;
-      case EventKind::stream_end:
-        return dump;
-      default:
-        break;
-    }
-    dump += "\n";
+// Every event of a read with its places and how its texts were kept, or
+// the failure.
+std::string detailed_events(std::string_view input, FastPaths fast_paths) {
+  EventFormatter formatter(Detail::with_places);
+  const auto failure = read_stream(input, formatter, fast_paths);
+  std::string text = formatter.text();
+  if (failure) {
+    text += "failed at " + std::to_string(failure->line) + ":" +
+            std::to_string(failure->column) + ": " + failure->message;
   }
+  return text;
 }
 
 // The fast paths for plain block mappings must be invisible: the same
 // events, texts and marks as the general path, here over the fuzz corpus
 // (the yaml-test-suite's inputs and more) and some near misses.
-TEST(Parser, shortcuts_give_the_events_of_the_general_path) {
+TEST(read_stream, fast_paths_give_the_events_of_the_general_path) {
   std::vector<std::string> inputs = {
       "a: b\nc: d\n",
       "a:\n  b: c\n  d: e\nf: g\n",
@@ -573,7 +655,8 @@ TEST(Parser, shortcuts_give_the_events_of_the_general_path) {
   ASSERT_GT(inputs.size(), 100u);
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);
-    EXPECT_EQ(full_dump(input, true), full_dump(input, false));
+    EXPECT_EQ(detailed_events(input, FastPaths::on),
+              detailed_events(input, FastPaths::off));
   }
 }
 

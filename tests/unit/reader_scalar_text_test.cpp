@@ -43,9 +43,20 @@ TEST(append_escape, decodes_every_escape_and_refuses_the_rest) {
       {"U0010FFFF", "\xf4\x8f\xbf\xbf", 9},
       {"q", "", 0},
       {"'", "", 0},
-      {"x4", "", 0},         // too short
-      {"x4g", "", 0},        // not hexadecimal
-      {"uD800", "", 0},      // a surrogate
+      {"x4", "", 0},   // too short
+      {"x4g", "", 0},  // not hexadecimal
+      // A surrogate pair, as JSON escapes characters beyond U+FFFF (issue
+      // 8); lone surrogates and pairs in the wrong order are refused.
+      {"uD83D\\uDE00x", "\xf0\x9f\x98\x80", 11},
+      {"udbff\\udfff", "\xf4\x8f\xbf\xbf", 11},
+      {"uD800", "", 0},
+      {"uD800x", "", 0},
+      {"uD800\\n", "", 0},
+      {"uD800\\u0041", "", 0},
+      {"uD800\\uD800", "", 0},
+      {"uDE00\\uD83D", "", 0},
+      {"uDE00", "", 0},
+      {"U0000D83D", "", 0},  // eight digits name a character, not a unit
       {"U00110000", "", 0},  // beyond U+10FFFF
       {"", "", 0},
   };
