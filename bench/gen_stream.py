@@ -5,8 +5,14 @@ Documents are Services, Deployments and ConfigMaps as `kustomize build` prints
 them (two-space indent, sequences flush with their key). Every document has a
 distinct metadata.name; exactly one, near the end, is named TARGET (default
 "bench-target"), so a search for it matches once.
+
+With --json-list, the same number of resources goes into one document on one
+line instead, a List as `kubectl get -o json` prints it without indentation;
+its own metadata has no name, so a search of metadata.name reads it all and
+finds nothing.
 """
 import argparse
+import json
 import random
 import sys
 
@@ -123,39 +129,74 @@ def main() -> int:
     parser.add_argument("--target", default="bench-target",
                         help="metadata.name of the one matching document")
     parser.add_argument("--seed", type=int, default=7)
+    parser.add_argument("--json-list", action="store_true",
+                        help="one List document on one line, as JSON")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
     size = int(args.size_mb * 1_000_000)
-    parts = []
+    if args.json_list:
+        return write_json_list(args, rng, size)
     written = 0
     index = 0
     placed = False
-    while written < size:
-        template = TEMPLATES[index % len(TEMPLATES)]
-        app = "app-%06d" % index
-        name = app
-        # The one match sits a few documents before the end.
-        if not placed and written > size * 0.98:
-            name = args.target
-            placed = True
-        text = template.format(
-            app=app, name=name, tier=TIERS[index % len(TIERS)],
-            ns=NAMESPACES[index % len(NAMESPACES)],
-            port=rng.randrange(1024, 65535), target=rng.randrange(1024, 9999),
-            rev=rng.randrange(1, 99), replicas=rng.randrange(1, 9),
-            timeout=rng.randrange(1, 120))
-        if index > 0:
-            text = "---\n" + text
-        parts.append(text)
-        written += len(text)
-        index += 1
-    if not placed:
-        parts.append("---\n" + CONFIGMAP.format(
-            app="app-last", name=args.target, tier="edge", ns="default",
-            port=80, target=8080))
+    # Written as it goes: a stream of gigabytes never sits in memory.
     with open(args.out, "w", encoding="utf-8", newline="\n") as out:
-        out.write("".join(parts))
+        while written < size:
+            template = TEMPLATES[index % len(TEMPLATES)]
+            app = "app-%06d" % index
+            name = app
+            # The one match sits a few documents before the end.
+            if not placed and written > size * 0.98:
+                name = args.target
+                placed = True
+            text = template.format(
+                app=app, name=name, tier=TIERS[index % len(TIERS)],
+                ns=NAMESPACES[index % len(NAMESPACES)],
+                port=rng.randrange(1024, 65535),
+                target=rng.randrange(1024, 9999),
+                rev=rng.randrange(1, 99), replicas=rng.randrange(1, 9),
+                timeout=rng.randrange(1, 120))
+            if index > 0:
+                text = "---\n" + text
+            out.write(text)
+            written += len(text)
+            index += 1
+        if not placed:
+            out.write("---\n" + CONFIGMAP.format(
+                app="app-last", name=args.target, tier="edge", ns="default",
+                port=80, target=8080))
+    return 0
+
+
+def write_json_list(args, rng, size) -> int:
+    items = []
+    written = 0
+    index = 0
+    while written < size:
+        app = "app-%06d" % index
+        item = {
+            "apiVersion": "v1",
+            "kind": "ConfigMap",
+            "metadata": {
+                "labels": {"app": app, "tier": TIERS[index % len(TIERS)]},
+                "name": app,
+                "namespace": NAMESPACES[index % len(NAMESPACES)],
+            },
+            "data": {
+                "port": str(rng.randrange(1024, 65535)),
+                "motd": "Welcome to %s, tier %s." % (app, TIERS[index % 5]),
+                "retries": rng.randrange(1, 9),
+                "enabled": index % 2 == 0,
+            },
+        }
+        text = json.dumps(item, separators=(",", ":"))
+        items.append(text)
+        written += len(text) + 1
+        index += 1
+    with open(args.out, "w", encoding="utf-8", newline="\n") as out:
+        out.write('{"apiVersion":"v1","items":[' + ",".join(items) +
+                  '],"kind":"List","metadata":{"resourceVersion":""}}\n')
     return 0
 
 

@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# Times the whole program as users run it, `cat stream | qelt bench-target`,
-# on generated kustomize-like streams, beside peers doing the same job with
-# general YAML libraries, all in one run, and prints MB/s and peak memory.
+# Times the whole program as users run it, `cat FILE | qelt bench-target`,
+# beside the pipe floor `cat FILE | cat`, libyaml's bare event pass and the
+# serial path (QELT_THREADS=1), and prints the medians of paired runs (each
+# round runs every program once, in turn) with peak memory. Parts:
 #
-#   bench/run_e2e_bench.sh [SIZE_MB...]     (default: 30 300)
+#   small     a stream of a few KB (one overlay), under hyperfine
+#   stream    a 300 MB kustomize-like stream, on every CPU at hand
+#   two-cpus  the same, qelt and libyaml held to two CPUs (taskset -c 0,1)
+#   json      a 22 MB one-line JSON List (metadata.name: read all, no match)
+#   huge      a 1 GB stream: peak memory, to show that it stays flat
+#   peers     a 30 MB stream beside the libfyaml and PyYAML filters
 #
-# Environment: RUNS (timed runs per program and stream, best one counts;
-# default 3), BUILD_DIR (default build/bench). Streams are generated into
-# build/bench-data/ and reused when present. tools/install_deps.sh --bench
-# installs the peers' libraries; a peer whose library is missing is skipped.
+#   bench/run_e2e_bench.sh [PART...]     (default: every part)
+#
+# Environment: RUNS (paired rounds; default 5), BUILD_DIR (default
+# build/bench), SIZE_MB (default 300), JSON_MB (default 22), HUGE_MB
+# (default 1000). Streams are generated into build/bench-data/ and reused
+# when present. tools/install_deps.sh --bench installs the peers' libraries
+# and hyperfine; a peer that is missing is skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 build_dir=${BUILD_DIR:-build/bench}
 data_dir=build/bench-data
-sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(30 300)
+parts=("$@")
+[ ${#parts[@]} -gt 0 ] || parts=(small stream two-cpus json huge peers)
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -26,83 +35,178 @@ cmake --build "$build_dir" -j 6 >/dev/null
 
 qelt="$build_dir/qelt"
 measure="$build_dir/bench/bench_run_measured"
-report=$(mktemp)
-output=$(mktemp)
-trap 'rm -f "$report" "$output"' EXIT
+libyaml="$build_dir/bench/bench_peer_libyaml_events"
+libfyaml="$build_dir/bench/bench_peer_libfyaml_filter"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-# name, then the command; a command whose program is absent is left out.
-programs=(
-  "cat (pipe floor)|cat"
-  "qelt|$qelt bench-target"
-  "libyaml event pass|$build_dir/bench/bench_peer_libyaml_events"
-  "libfyaml filter|$build_dir/bench/bench_peer_libfyaml_filter bench-target"
-  "PyYAML C filter|python3 bench/peers/pyyaml_filter.py bench-target"
-)
-available() {
-  case $1 in
-    *bench_peer_*) [ -x "${1%% *}" ] ;;
-    python3*) python3 -c 'import yaml; yaml.CSafeLoader' 2>/dev/null ;;
-    *) return 0 ;;
+# The stream of a kind and size, generated on first use.
+stream_file() {
+  local kind=$1 size=$2 file
+  case $kind in
+    yaml) file="$data_dir/stream-${size}mb.yaml" ;;
+    json) file="$data_dir/list-${size}mb.json" ;;
   esac
+  if [ ! -f "$file" ]; then
+    mkdir -p "$data_dir"
+    echo "generating $file" >&2
+    local flags=()
+    [ "$kind" = json ] && flags=(--json-list)
+    python3 bench/gen_stream.py --size-mb "$size" "${flags[@]}" --out "$file"
+  fi
+  echo "$file"
 }
 
-# Prints "SECONDS MAX_RSS_KIB STATUS" of the best of $runs runs.
-measure_best() {
-  local stream=$1 command=$2 best="" line
-  for ((i = 0; i < runs; i++)); do
-    # shellcheck disable=SC2086  # the command is split on purpose
-    # A program that stops reading early ends cat with a broken pipe.
-    cat "$stream" | "$measure" "$report" $command >"$output" || true
-    line=$(cat "$report")
-    if [ -z "$best" ] || awk -v a="${line%% *}" -v b="${best%% *}" \
-      'BEGIN { exit !(a < b) }'; then
-      best=$line
-    fi
+# Whether every program a command names is there.
+available() {
+  local word
+  for word in $1; do
+    case $word in
+      *bench_peer_*) [ -x "$word" ] || return 1 ;;
+      python3) python3 -c 'import yaml; yaml.CSafeLoader' 2>/dev/null || return 1 ;;
+    esac
   done
-  echo "$best"
 }
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 rows=()
-summary=()
-declare -A speed
-for size in "${sizes[@]}"; do
-  stream="$data_dir/stream-${size}mb.yaml"
-  if [ ! -f "$stream" ]; then
-    mkdir -p "$data_dir"
-    echo "generating $stream" >&2
-    python3 bench/gen_stream.py --size-mb "$size" --out "$stream"
-  fi
-  bytes=$(stat -c %s "$stream")
-  for entry in "${programs[@]}"; do
-    name=${entry%%|*}
+# Runs each "name|command" entry once per round, in turn, on file, under
+# $wrap (taskset, say). Adds one row per program: median seconds and MB/s,
+# the ratio to cat, the median peak memory (of the command alone).
+wrap=""
+paired() {
+  local part=$1 file=$2
+  shift 2
+  local bytes entries=() name command i
+  bytes=$(stat -c %s "$file")
+  for entry in "$@"; do
     command=${entry#*|}
-    if ! available "$command"; then
-      echo "skipping $name: not built or not installed" >&2
-      continue
+    if available "$command"; then
+      entries+=("$entry")
+    else
+      echo "skipping ${entry%%|*}: not built or not installed" >&2
     fi
-    echo "timing $name on $stream" >&2
-    read -r seconds rss_kib status < <(measure_best "$stream" "$command")
-    if [ "$name" = qelt ] && ! grep -q '^  name: bench-target$' "$output"; then
-      echo "qelt did not print the bench-target document (status $status)" >&2
-      status="$status, no match printed"
-    fi
-    mbps=$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { printf "%.1f", b / 1e6 / s }')
-    rss_mib=$(awk -v r="$rss_kib" 'BEGIN { printf "%.1f", r / 1024 }')
-    rss_ratio=$(awk -v r="$rss_kib" -v b="$bytes" 'BEGIN { printf "%.2f", r * 1024 / b }')
-    speed["$name|$size"]=$mbps
-    [ "$name" = qelt ] && rss_ratio_qelt=$rss_ratio
-    rows+=("$(printf '| %-20s | %6s MB | %8s | %11s | %9s | %s |' \
-      "$name" "$size" "$mbps" "$rss_mib" "$rss_ratio" "$status")")
   done
-  if [ -n "${speed[qelt|$size]:-}" ] && [ -n "${speed[libyaml event pass|$size]:-}" ]; then
-    summary+=("$size MB: qelt runs $(awk -v q="${speed[qelt|$size]}" \
-      -v l="${speed[libyaml event pass|$size]}" 'BEGIN { printf "%.1f", q / l }') times the libyaml event pass (target: 6 or more), peak memory $rss_ratio_qelt of the input (target: 1.5 or less)")
-  fi
+  for ((i = 0; i < runs; i++)); do
+    for entry in "${entries[@]}"; do
+      name=${entry%%|*}
+      command=${entry#*|}
+      local key=${name//[^a-zA-Z0-9]/_}
+      # shellcheck disable=SC2086  # the command is split on purpose
+      # A program that stops reading early ends cat with a broken pipe.
+      cat "$file" | $wrap "$measure" "$work/report" $command >"$work/out-$key" 2>/dev/null || true
+      cat "$work/report" >>"$work/times-$key"
+      if [ "$name" != cat ] && [[ $name == qelt* ]] &&
+        [ "$part" != json ] && ! grep -q '^  name: bench-target$' "$work/out-$key"; then
+        echo "$name did not print the bench-target document" >&2
+      fi
+    done
+  done
+  local cat_seconds=""
+  for entry in "${entries[@]}"; do
+    name=${entry%%|*}
+    local key=${name//[^a-zA-Z0-9]/_}
+    local seconds rss status
+    seconds=$(awk '{ print $1 }' "$work/times-$key" | median)
+    rss=$(awk '{ print $2 }' "$work/times-$key" | median)
+    status=$(awk '{ print $3 }' "$work/times-$key" | sort -u | tr '\n' ' ')
+    rm -f "$work/times-$key"
+    [ "$name" = cat ] && cat_seconds=$seconds
+    rows+=("$(awk -v part="$part" -v name="$name" -v b="$bytes" -v s="$seconds" \
+      -v c="${cat_seconds:-0}" -v r="$rss" -v st="$status" 'BEGIN {
+        ratio = c > 0 ? sprintf("%.2f", s / c) : "-"
+        printf "| %-9s | %-22s | %7.0f MB | %8.3f | %8.1f | %6s | %8.1f | %6.2f | %s|",
+          part, name, b / 1e6, s, b / 1e6 / s, ratio, r / 1024, r * 1024 / b, st }')")
+  done
+}
+
+for part in "${parts[@]}"; do
+  case $part in
+    small)
+      file=$(stream_file yaml 0.005)
+      if command -v hyperfine >/dev/null; then
+        # Rounds of hyperfine runs, the commands in turn, so that a busy
+        # moment of the machine weighs on every command alike; the median
+        # of the rounds' medians counts.
+        small=("cat $file | cat >/dev/null"
+          "cat $file | $qelt bench-target >/dev/null"
+          "cat $file | QELT_THREADS=1 $qelt bench-target >/dev/null")
+        for ((i = 0; i < runs; i++)); do
+          for c in 0 1 2; do
+            hyperfine --style none --warmup 10 --runs 100 \
+              --export-json "$work/small-$c-$i.json" "${small[$c]}" >/dev/null 2>&1
+          done
+        done
+        python3 - "$work" "$runs" <<'PY'
+import json, statistics, sys
+work, runs = sys.argv[1], int(sys.argv[2])
+names = ["cat | cat", "cat | qelt", "cat | qelt (QELT_THREADS=1)"]
+medians = [statistics.median(
+    json.load(open("%s/small-%d-%d.json" % (work, c, i)))["results"][0]["median"]
+    for i in range(runs)) for c in range(3)]
+for name, m in zip(names, medians):
+    print("small stream (5.9 KB): %-28s median %.2f ms  (%.2f x cat)"
+          % (name, m * 1e3, m / medians[0]))
+PY
+      else
+        echo "skipping small: hyperfine not installed" >&2
+      fi
+      ;;
+    stream)
+      file=$(stream_file yaml "${SIZE_MB:-300}")
+      paired stream "$file" \
+        "cat|cat" \
+        "qelt|$qelt bench-target" \
+        "qelt, QELT_THREADS=1|env QELT_THREADS=1 $qelt bench-target" \
+        "libyaml event pass|$libyaml"
+      ;;
+    two-cpus)
+      file=$(stream_file yaml "${SIZE_MB:-300}")
+      wrap="taskset -c 0,1"
+      paired two-cpus "$file" \
+        "cat|cat" \
+        "qelt, 2 CPUs|$qelt bench-target" \
+        "libyaml, 2 CPUs|$libyaml"
+      wrap=""
+      ;;
+    json)
+      file=$(stream_file json "${JSON_MB:-22}")
+      paired json "$file" \
+        "cat|cat" \
+        "qelt|$qelt bench-target" \
+        "qelt, QELT_THREADS=1|env QELT_THREADS=1 $qelt bench-target" \
+        "libyaml event pass|$libyaml"
+      ;;
+    huge)
+      file=$(stream_file yaml "${HUGE_MB:-1000}")
+      runs_before=$runs
+      runs=1
+      paired huge "$file" \
+        "cat|cat" \
+        "qelt|$qelt bench-target" \
+        "qelt, QELT_THREADS=1|env QELT_THREADS=1 $qelt bench-target"
+      runs=$runs_before
+      ;;
+    peers)
+      file=$(stream_file yaml 30)
+      paired peers "$file" \
+        "cat|cat" \
+        "qelt|$qelt bench-target" \
+        "libyaml event pass|$libyaml" \
+        "libfyaml filter|$libfyaml bench-target" \
+        "PyYAML C filter|python3 bench/peers/pyyaml_filter.py bench-target"
+      ;;
+    *)
+      echo "unknown part: $part" >&2
+      exit 2
+      ;;
+  esac
 done
 
 echo
-echo "| program              | stream    | MB/s     | max RSS MiB | RSS/input | status |"
-echo "|----------------------|-----------|----------|-------------|-----------|--------|"
-printf '%s\n' "${rows[@]}"
+echo "Medians of $runs paired rounds (the huge part: one round)."
 echo
-printf '%s\n' "${summary[@]}"
+echo "| part      | program                | stream    | seconds  | MB/s     | x cat  | RSS MiB  | RSS/in | status |"
+echo "|-----------|------------------------|-----------|----------|----------|--------|----------|--------|--------|"
+printf '%s\n' "${rows[@]}"

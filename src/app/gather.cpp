@@ -1,16 +1,18 @@
 #include "app/gather.h"
 
-#include <cassert>
+#include <poll.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <thread>
-#include <variant>
 
 #include "base/fatal_stop.h"
 #include "base/utf8.h"
-#include "pipin/channel.h"
-#include "pipin/line_pump.h"
+#include "pipin/pump.h"
 
 namespace qelt::app {
 namespace {
@@ -31,45 +33,50 @@ std::optional<std::uint32_t> parse_attempt_limit(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-constexpr std::chrono::milliseconds first_wait{50};
-constexpr std::chrono::milliseconds attempt_pause{1};
+constexpr std::chrono::milliseconds terminal_first_wait{50};
 
-// What the main thread has learnt from the pump so far.
-class Gathering {
- public:
-  /// Takes one thing the channel gave.
-  void take(pipin::Received received) {
-    if (received.status == pipin::ReceiveStatus::empty) return;
-    if (received.status == pipin::ReceiveStatus::sender_gone) {
-      base::stop_composed("the line pump ended before the end of input");
-    }
-    std::visit([this](auto& message) { this->take(message); },
-               received.message);
+// On a terminal nobody may ever type: its first data is waited for at most
+// 50 ms plus one millisecond per attempt. True when something (data or the
+// end of input) is there to read in time.
+bool terminal_has_input(std::uint32_t attempt_limit) {
+  if (attempt_limit == 0) return false;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + terminal_first_wait +
+                                     std::chrono::milliseconds(attempt_limit);
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    const int timeout =
+        static_cast<int>(std::min<std::int64_t>(left.count(), INT32_MAX));
+    const int got = ::poll(&ready, 1, timeout);
+    if (got > 0) return true;
+    if (got < 0 && errno != EINTR) return true;  // the read will tell
   }
-  [[nodiscard]] bool data_arrived() const { return lines_end_ > 0; }
-  [[nodiscard]] bool finished() const { return finished_; }
-  [[nodiscard]] GatheredInput result() && {
-    return GatheredInput{std::move(input_), data_arrived()};
-  }
+}
 
- private:
-  void take(const pipin::LinePiece& piece) {
-    assert(piece.offset == lines_end_);
-    lines_end_ = piece.offset + piece.length;
+// A decimal from 1 up, nothing else; a large one counts as max_threads.
+std::optional<std::size_t> parse_thread_count(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::size_t value = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = std::min(value * 10 + static_cast<std::size_t>(digit - '0'),
+                     max_threads);
   }
-  void take(pipin::InputEnd& end) {
-    assert(end.input.size() == lines_end_);
-    input_ = std::move(end.input);
-    finished_ = true;
-  }
-  [[noreturn]] static void take(const pipin::ReadFailure& failure) {
-    base::stop_composed(failure.message);
-  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
 
-  base::InputBuffer input_;
-  std::size_t lines_end_ = 0;  // the input holds whole lines up to here
-  bool finished_ = false;
-};
+std::size_t processors_at_hand() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return std::clamp<std::size_t>(static_cast<std::size_t>(count), 1,
+                                 max_threads);
+}
 
 }  // namespace
 
@@ -86,25 +93,34 @@ std::uint32_t read_attempt_limit() {
   return *limit;
 }
 
+std::size_t read_thread_count() {
+  const char* value = std::getenv("QELT_THREADS");
+  if (value == nullptr) return processors_at_hand();
+  const std::optional<std::size_t> count = parse_thread_count(value);
+  if (!count) base::stop_composed("QELT_THREADS is not a count of threads");
+  return *count;
+}
+
+bool input_may_come(std::uint32_t attempt_limit) {
+  // Only a terminal has a deadline: a pipe, file or socket is waited for
+  // however long its producer takes, as by every filter.
+  return ::isatty(STDIN_FILENO) != 1 || terminal_has_input(attempt_limit);
+}
+
 GatheredInput gather_input(std::uint32_t attempt_limit) {
-  pipin::LineReceiver receiver = pipin::start_line_pump();
-  Gathering gathering;
-  // The limit bounds only the wait for the first data, which is how piped
-  // input is told from a terminal nobody types on. The end of input may cut
-  // the wait short.
-  std::this_thread::sleep_for(first_wait);
-  for (std::uint32_t attempt = 0; attempt < attempt_limit; ++attempt) {
-    gathering.take(receiver.poll());
-    if (gathering.data_arrived() || gathering.finished()) break;
-    std::this_thread::sleep_for(attempt_pause);
+  GatheredInput gathered;
+  if (!input_may_come(attempt_limit)) return gathered;
+  pipin::PieceSource source = pipin::start_pump();
+  while (std::optional<pipin::Piece> piece = source.next()) {
+    if (!gathered.text.append(piece->text.view())) {
+      base::stop_composed("out of memory for the input");
+    }
+    source.recycle(std::move(piece->text));
   }
-  // Once data flows, everything up to the end of input belongs to the
-  // stream, however slow or pausing its producer.
-  while (gathering.data_arrived() && !gathering.finished()) {
-    gathering.take(receiver.wait());
-  }
-  receiver.release();
-  return std::move(gathering).result();
+  const pipin::PumpEnd end = source.end();
+  gathered.data_arrived = end.bytes > 0;
+  if (end.failure && gathered.data_arrived) base::stop_composed(*end.failure);
+  return gathered;
 }
 
 }  // namespace qelt::app

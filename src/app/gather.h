@@ -1,8 +1,10 @@
-// The attempt limit and the gathering of standard input into one input
-// text. Called by the run sequence; starts the line pump and owns what it
-// gathered.
+// The gathering step: the settings that shape it (the attempt limit, the
+// worker count), the wait for a terminal's first data, and, for the tests
+// and the gathering benchmark, all of standard input in one text. Called by
+// the run sequence; starts the pump.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -14,6 +16,17 @@ namespace qelt::app {
 /// invalid value is a composed stop.
 [[nodiscard]] std::uint32_t read_attempt_limit();
 
+/// QELT_THREADS as a decimal from 1 to max_threads (a larger one counts as
+/// max_threads); unset, the processors this process may run on. Anything
+/// else is a composed stop.
+[[nodiscard]] std::size_t read_thread_count();
+inline constexpr std::size_t max_threads = 256;
+
+/// Whether standard input may have data: false when it is a terminal on
+/// which nothing came within 50 ms plus attempt_limit ms (at once with a
+/// limit of 0). Anything else is waited for by its reader, however long.
+[[nodiscard]] bool input_may_come(std::uint32_t attempt_limit);
+
 struct GatheredInput {
   base::InputBuffer text;  // the whole input, in one piece
   bool data_arrived = false;
@@ -21,9 +34,9 @@ struct GatheredInput {
   [[nodiscard]] std::string_view view() const { return text.view(); }
 };
 
-/// Waits for the first line through at most attempt_limit polls, 1 ms apart
-/// after a 50 ms wait; once one arrived, gathers every line to the end of
-/// input. A failed read or a line that is not UTF-8 is a composed stop.
+/// All of standard input, after input_may_come. A failed read after data
+/// is a composed stop; before any byte, it is no data. Lines are not
+/// checked for UTF-8: the search does that.
 [[nodiscard]] GatheredInput gather_input(std::uint32_t attempt_limit);
 
 }  // namespace qelt::app

@@ -8,16 +8,24 @@
 
 namespace qelt::app {
 
-void RenderedMatches::add(const document::Node& document) {
+bool RenderedMatches::try_add(const document::Node& document) {
   writer::DocumentWriter writer(text_);
-  if (writer.write_document(document) != writer::WriteResult::ok ||
-      !text_.append("\n")) {
+  return writer.write_document(document) == writer::WriteResult::ok &&
+         text_.append("\n");
+}
+
+void RenderedMatches::add(const document::Node& document) {
+  if (!try_add(document)) {
     base::stop_composed("the matched documents exceed the output budget");
   }
 }
 
 void RenderedMatches::print() const {
-  for (const std::string& block : text_.blocks()) base::print_or_stop(block);
+  print_rendered(text_.blocks());
+}
+
+void print_rendered(std::span<const std::string> blocks) {
+  for (const std::string& block : blocks) base::print_or_stop(block);
 }
 
 void print_matches(std::span<const document::Node* const> documents,

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "base/budgeted_text.h"
 #include "document/node.h"
@@ -32,13 +34,26 @@ class RenderedMatches {
   /// Writes document and one "\n" after it; a piece beyond the budget is a
   /// composed stop.
   void add(const document::Node& document);
+  /// As add, but false when the document does not fit; what was added
+  /// before is kept, with part of this one after it.
+  [[nodiscard]] bool try_add(const document::Node& document);
 
   /// Prints everything added, in order; a failed write is a composed stop.
   void print() const;
 
+  /// Bytes added so far.
+  [[nodiscard]] std::uint64_t size() const { return text_.size(); }
+  /// The text added, in blocks, for their new holder.
+  [[nodiscard]] std::vector<std::string> take_blocks() && {
+    return std::move(text_).take_blocks();
+  }
+
  private:
   base::BudgetedText text_;
 };
+
+/// Prints text rendered before, in order; a failed write is a composed stop.
+void print_rendered(std::span<const std::string> blocks);
 
 /// Renders every document in order, then prints them all; nothing is
 /// printed unless every one was written out in full within budget.

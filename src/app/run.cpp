@@ -7,11 +7,12 @@
 
 #include "app/gather.h"
 #include "app/print_matches.h"
+#include "app/search.h"
 #include "base/fatal_stop.h"
 #include "base/standard_output.h"
 #include "base/utf8.h"
-#include "document/loader.h"
 #include "document/match.h"
+#include "pipin/pump.h"
 #include "screens/failure.h"
 #include "screens/help.h"
 
@@ -30,6 +31,13 @@ std::vector<std::string_view> decode_arguments(
     decoded.push_back(text);
   }
   return decoded;
+}
+
+// Enough buffers that pieces in flight never wait for fresh memory.
+pipin::PumpOptions pump_options(std::size_t threads) {
+  pipin::PumpOptions options;
+  options.pooled_buffers = 2 * threads + options.queued_pieces + 2;
+  return options;
 }
 
 // Alone, these are the options every user tries first; anywhere else they
@@ -61,27 +69,25 @@ void run(std::span<char* const> arguments) {
       args.size() == 3 ? args[2] : default_node_path;
 
   const std::uint32_t attempt_limit = read_attempt_limit();
-  const GatheredInput gathered = gather_input(attempt_limit);
-  if (!gathered.data_arrived) {
+  const std::size_t threads = read_thread_count();
+  if (!input_may_come(attempt_limit)) {
     base::stop_fixed("you must send data using pipe. Type qelt for help");
   }
 
-  // Loading and matching go together: a document that does not match is
-  // dropped as soon as it has been tested, so only the matches stay in
-  // memory, and a fault anywhere in the stream still prints nothing.
-  const document::LoadResult matched =
-      document::load_matches(gathered.view(), node_path, search_value);
-  if (!matched.ok()) {
-    const document::LoadFailure& failure = matched.failure();
-    base::stop_composed(
-        "malformed input at line " + std::to_string(failure.line) +
-        ", column " + std::to_string(failure.column) + ": " + failure.message);
+  // Documents are loaded and matched while later input still arrives: only
+  // the matches' text stays in memory, and a fault anywhere in the stream
+  // still prints nothing.
+  pipin::PieceSource source = pipin::start_pump(pump_options(threads));
+  const SearchQuery query{document::split_node_path(node_path), search_value};
+  const SearchOutcome outcome = search_input(source, query, threads);
+  if (outcome.failure) base::stop_composed(*outcome.failure);
+  if (!outcome.data_arrived) {
+    base::stop_fixed("you must send data using pipe. Type qelt for help");
   }
-  if (matched.documents().empty()) {
+  if (outcome.matches.empty()) {
     base::stop_fixed("no match found for specified pattern");
   }
-  print_matches(matched.documents().roots(),
-                output_budget(gathered.view().size()));
+  print_rendered(outcome.matches);
 }
 
 }  // namespace qelt::app

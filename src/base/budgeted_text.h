@@ -17,7 +17,8 @@ namespace qelt::base {
 class BudgetedText final : public TextSink {
  public:
   /// Takes at most budget bytes in all.
-  explicit BudgetedText(std::uint64_t budget) : left_(budget) {}
+  explicit BudgetedText(std::uint64_t budget)
+      : budget_(budget), left_(budget) {}
 
   /// Appends piece, or refuses it, keeping what it holds, when it does not
   /// fit in what is left of the budget.
@@ -35,11 +36,18 @@ class BudgetedText final : public TextSink {
 
   /// Everything appended, in order.
   [[nodiscard]] std::span<const std::string> blocks() const { return blocks_; }
+  /// The blocks themselves, for their new holder.
+  [[nodiscard]] std::vector<std::string> take_blocks() && {
+    return std::move(blocks_);
+  }
+  /// Bytes appended so far.
+  [[nodiscard]] std::uint64_t size() const { return budget_ - left_; }
 
  private:
   void append_in_new_blocks(std::string_view piece);
 
   std::vector<std::string> blocks_;  // each filled to its capacity
+  std::uint64_t budget_;
   std::uint64_t left_;
 };
 

@@ -1,6 +1,6 @@
 // The program's one failure mechanism: a fatal stop, raised by stop_fixed or
-// stop_composed and caught only in main and at the top of the pump's thread,
-// which hand it to the installed failure hook with report_stop.
+// stop_composed on the main thread and caught only in main, which hands it
+// to the installed failure hook with report_stop.
 #pragma once
 
 #include <cstddef>

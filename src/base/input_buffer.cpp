@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace qelt::base {
@@ -24,7 +25,8 @@ std::size_t round_to_pages(std::size_t bytes) {
 InputBuffer::InputBuffer(InputBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      pages_(other.pages_) {}
 
 InputBuffer& InputBuffer::operator=(InputBuffer&& other) noexcept {
   if (this != &other) {
@@ -32,6 +34,7 @@ InputBuffer& InputBuffer::operator=(InputBuffer&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
+    pages_ = other.pages_;
   }
   return *this;
 }
@@ -70,7 +73,7 @@ bool InputBuffer::remap(std::size_t capacity) {
   if (region == MAP_FAILED) return false;
   // Huge pages: a 2 MiB page fault instead of 512 small ones, which is most
   // of what reading a large stream costs. Advice only; refusal is fine.
-  ::madvise(region, capacity, MADV_HUGEPAGE);
+  if (pages_ == Pages::huge) ::madvise(region, capacity, MADV_HUGEPAGE);
   data_ = static_cast<char*>(region);
   capacity_ = capacity;
   return true;
@@ -79,6 +82,23 @@ bool InputBuffer::remap(std::size_t capacity) {
 void InputBuffer::commit(std::size_t bytes) {
   assert(bytes <= room());
   size_ += bytes;
+}
+
+void InputBuffer::truncate(std::size_t bytes) {
+  assert(bytes <= size_);
+  if (data_ == nullptr) return;
+  // Whatever later follows the text must read as padding: the bytes
+  // dropped are zeroed, as fresh pages are.
+  std::memset(data_ + bytes, 0, size_ - bytes);
+  size_ = bytes;
+}
+
+bool InputBuffer::append(std::string_view text) {
+  if (text.empty()) return true;
+  if (!make_room(text.size())) return false;
+  std::memcpy(end(), text.data(), text.size());
+  commit(text.size());
+  return true;
 }
 
 }  // namespace qelt::base

@@ -1,6 +1,6 @@
-// The one contiguous buffer that holds the whole input text. The line pump
-// reads standard input straight into it and hands it to the run sequence,
-// which keeps it for the rest of the run. Owns its memory.
+// A contiguous buffer for input text: the pump reads standard input
+// straight into one per piece of whole documents, and the search hands it
+// back for the next piece once read. Owns its memory.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,12 @@ class InputBuffer {
   /// not null), so a scanner may look ahead.
   static constexpr std::size_t padding = 64;
 
+  /// Huge pages cost fewer faults on a large text, and 2 MiB of memory
+  /// for even the smallest.
+  enum class Pages { huge, small };
+
   InputBuffer() = default;
+  explicit InputBuffer(Pages pages) : pages_(pages) {}
   InputBuffer(InputBuffer&& other) noexcept;
   InputBuffer& operator=(InputBuffer&& other) noexcept;
   InputBuffer(const InputBuffer&) = delete;
@@ -33,6 +38,10 @@ class InputBuffer {
   [[nodiscard]] std::size_t room() const;
   /// Takes `bytes` just written at end() into the text.
   void commit(std::size_t bytes);
+  /// Keeps the first `bytes` of the text, and the memory.
+  void truncate(std::size_t bytes);
+  /// Adds a copy of text at the end; false when memory runs out.
+  [[nodiscard]] bool append(std::string_view text);
 
   [[nodiscard]] const char* data() const { return data_; }
   [[nodiscard]] std::size_t size() const { return size_; }
@@ -46,6 +55,7 @@ class InputBuffer {
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;  // bytes mapped, padding included
+  Pages pages_ = Pages::huge;
 };
 
 }  // namespace qelt::base

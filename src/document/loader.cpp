@@ -32,8 +32,6 @@ bool is_core_tag(const reader::Tag& tag) {
 
 constexpr std::string_view no_anchor =
     "an alias names no anchor earlier in its document";
-constexpr std::string_view too_many_copies =
-    "aliases expand to more nodes than this input allows";
 
 Node tagged_scalar_node(const reader::Scalar& scalar) {
   const std::string_view text = scalar.text;
@@ -113,7 +111,7 @@ bool DocumentBuilder::on_alias(const reader::Alias& alias) {
     stop_reason_ = too_many_copies;
     return false;
   }
-  nodes_copied_ += allowance_before - left;
+  count_copies(allowance_before - left);
   place(*copy);
   return true;
 }
@@ -134,8 +132,18 @@ bool DocumentBuilder::skip_alias(const reader::Alias& alias) {
     stop_reason_ = too_many_copies;
     return false;
   }
-  nodes_copied_ += slot.size;
+  count_copies(slot.size);
   return true;
+}
+
+void DocumentBuilder::count_copies(std::uint64_t nodes) {
+  nodes_copied_ += nodes;
+  // Both counts stay far below 2^59: each node read took a byte of input
+  // or a copy the allowance let through.
+  const std::int64_t ahead =
+      static_cast<std::int64_t>(nodes_copied_) -
+      static_cast<std::int64_t>(alias_copy_factor * nodes_read_);
+  copies_ahead_ = std::max(copies_ahead_, ahead);
 }
 
 const Node* DocumentBuilder::anchored(std::string_view name) const {
@@ -307,15 +315,57 @@ void DocumentBuilder::insert_entry(loader_detail::Frame& frame, const Node& key,
   }
 }
 
-LoadResult load_documents(std::string_view input) {
+bool fits_after(const AliasTally& before, const AliasTally& stretch) {
+  if (stretch.copies_ahead == INT64_MIN) return true;
+  // Each alias of the stretch was allowed alias_copy_allowance + 16 * read
+  // - copied, counted from the stream's start.
+  const std::int64_t before_ahead =
+      static_cast<std::int64_t>(before.nodes_copied) -
+      static_cast<std::int64_t>(alias_copy_factor * before.nodes_read);
+  return stretch.copies_ahead + before_ahead <=
+         static_cast<std::int64_t>(alias_copy_allowance);
+}
+
+AliasTally followed_by(const AliasTally& before, const AliasTally& stretch) {
+  AliasTally both{before.nodes_read + stretch.nodes_read,
+                  before.nodes_copied + stretch.nodes_copied,
+                  before.copies_ahead};
+  if (stretch.copies_ahead != INT64_MIN) {
+    const std::int64_t before_ahead =
+        static_cast<std::int64_t>(before.nodes_copied) -
+        static_cast<std::int64_t>(alias_copy_factor * before.nodes_read);
+    both.copies_ahead =
+        std::max(both.copies_ahead, stretch.copies_ahead + before_ahead);
+  }
+  return both;
+}
+
+namespace {
+
+LoadResult load_with(std::string_view input, const DocumentFilter* keep,
+                     AliasTally& tally) {
   DocumentList documents;
-  DocumentBuilder builder(documents, nullptr);
-  if (const std::optional<reader::ReadFailure> failure =
-          reader::read_stream(input, builder)) {
+  DocumentBuilder builder(documents, keep, tally);
+  const std::optional<reader::ReadFailure> failure =
+      reader::read_stream(input, builder);
+  tally = builder.tally();
+  if (failure) {
     return LoadResult(
         LoadFailure{failure->line, failure->column, failure->message});
   }
   return LoadResult(std::move(documents));
+}
+
+}  // namespace
+
+LoadResult load_documents(std::string_view input) {
+  AliasTally tally;
+  return load_with(input, nullptr, tally);
+}
+
+LoadResult load_documents(std::string_view input, const DocumentFilter& keep,
+                          AliasTally& tally) {
+  return load_with(input, &keep, tally);
 }
 
 }  // namespace qelt::document

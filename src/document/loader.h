@@ -4,6 +4,7 @@
 // them, and own the arena that holds their nodes.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,28 @@ namespace qelt::document {
 inline constexpr std::uint64_t alias_copy_allowance = 100000;
 inline constexpr std::uint64_t alias_copy_factor = 16;
 
+/// The failure message of an alias that would copy beyond the allowance.
+inline constexpr std::string_view too_many_copies =
+    "aliases expand to more nodes than this input allows";
+
+/// The allowance's account of a stream read so far, or of one stretch of
+/// it read alone from an empty account.
+struct AliasTally {
+  std::uint64_t nodes_read = 0;
+  std::uint64_t nodes_copied = 0;
+  /// The most that copies ran ahead of alias_copy_factor per node read,
+  /// after any alias: nodes_copied - 16 * nodes_read at its highest.
+  std::int64_t copies_ahead = INT64_MIN;  // no copy yet
+};
+
+/// Whether a stretch, read alone from an empty account, stays within the
+/// allowance when it follows what before accounts for.
+[[nodiscard]] bool fits_after(const AliasTally& before,
+                              const AliasTally& stretch);
+/// The account of before followed by stretch.
+[[nodiscard]] AliasTally followed_by(const AliasTally& before,
+                                     const AliasTally& stretch);
+
 class DocumentList {
  public:
   [[nodiscard]] std::size_t size() const { return roots_.size(); }
@@ -35,7 +58,6 @@ class DocumentList {
 
  private:
   friend class DocumentBuilder;
-  friend class MatchingLoader;
 
   Arena arena_;
   std::vector<const Node*> roots_;
@@ -72,5 +94,11 @@ class [[nodiscard]] LoadResult {
 
 /// Decides, once a document is complete, whether it is kept.
 using DocumentFilter = std::function<bool(const Node& root)>;
+
+/// The documents of input that keep chooses, the alias allowance counted on
+/// from tally, which comes back covering input too.
+[[nodiscard]] LoadResult load_documents(std::string_view input,
+                                        const DocumentFilter& keep,
+                                        AliasTally& tally);
 
 }  // namespace qelt::document

@@ -3,6 +3,7 @@
 // back. Used by load_documents, and by tests that feed events directly.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,8 +67,14 @@ struct Frame {
 class DocumentBuilder {
  public:
   /// Adds the documents to documents; keep, when not null, chooses which.
-  DocumentBuilder(DocumentList& documents, const DocumentFilter* keep)
-      : documents_(documents), keep_(keep) {}
+  /// The alias allowance is counted on from start.
+  DocumentBuilder(DocumentList& documents, const DocumentFilter* keep,
+                  const AliasTally& start = {})
+      : documents_(documents),
+        keep_(keep),
+        nodes_read_(start.nodes_read),
+        nodes_copied_(start.nodes_copied),
+        copies_ahead_(start.copies_ahead) {}
 
   bool on_stream_start() { return true; }
   bool on_stream_end() { return true; }
@@ -98,17 +105,9 @@ class DocumentBuilder {
   /// The last node completed outside every collection.
   [[nodiscard]] const Node& top_node() const { return root_; }
 
-  struct Counters {
-    std::uint64_t nodes_read = 0;
-    std::uint64_t nodes_copied = 0;
-  };
-  [[nodiscard]] Counters counters() const {
-    return {nodes_read_, nodes_copied_};
-  }
-  /// Rewinds the counts, to build again a document that was read once.
-  void restore_counters(Counters counters) {
-    nodes_read_ = counters.nodes_read;
-    nodes_copied_ = counters.nodes_copied;
+  /// The allowance's account so far.
+  [[nodiscard]] AliasTally tally() const {
+    return {nodes_read_, nodes_copied_, copies_ahead_};
   }
 
   /// Forgets the current document, its anchors and its memory.
@@ -120,6 +119,7 @@ class DocumentBuilder {
            nodes_copied_;
   }
   [[nodiscard]] Arena& arena() { return documents_.arena_; }
+  void count_copies(std::uint64_t nodes);
   [[nodiscard]] Node type_scalar(const reader::Scalar& scalar);
   void open(bool mapping, const reader::CollectionStart& start);
   [[nodiscard]] loader_detail::Frame close();
@@ -140,6 +140,7 @@ class DocumentBuilder {
   std::uint64_t occurrences_ = 0;
   std::uint64_t nodes_read_ = 0;    // in the whole stream
   std::uint64_t nodes_copied_ = 0;  // by aliases, in the whole stream
+  std::int64_t copies_ahead_ = INT64_MIN;
   std::string stop_reason_;
 };
 

@@ -52,14 +52,41 @@ std::vector<std::size_t> find_matches(const DocumentList& documents,
 LoadResult load_matches(std::string_view input, std::string_view node_path,
                         std::string_view search_value) {
   const std::vector<std::string_view> segments = split_node_path(node_path);
-  DocumentList matches;
-  MatchingLoader loader(matches, segments, search_value);
-  if (const std::optional<reader::ReadFailure> failure =
-          reader::read_stream(input, loader)) {
-    return LoadResult(
-        LoadFailure{failure->line, failure->column, failure->message});
+  AliasTally tally;
+  return load_matches(input, segments, search_value, tally);
+}
+
+LoadResult load_matches(std::string_view input,
+                        const std::vector<std::string_view>& segments,
+                        std::string_view search_value, AliasTally& tally) {
+  // First the whole input is read building nothing but anchored nodes, so
+  // that a document of any size costs little beyond its text; only when it
+  // holds a match is it read again, building the matches.
+  const AliasTally start = tally;
+  std::size_t matched = 0;
+  {
+    MatchingLoader scan(segments, search_value, start);
+    const std::optional<reader::ReadFailure> failure =
+        reader::read_stream(input, scan);
+    tally = scan.tally();
+    if (failure) {
+      return LoadResult(
+          LoadFailure{failure->line, failure->column, failure->message});
+    }
+    matched = scan.positions().size();
   }
-  return LoadResult(std::move(matches));
+  if (matched == 0) return LoadResult(DocumentList{});
+  const DocumentFilter keep = [&](const Node& root) {
+    return document_matches(root, segments, search_value);
+  };
+  AliasTally again = start;
+  LoadResult built = load_documents(input, keep, again);
+  // Both passes count alike; a second pass that disagrees is our fault.
+  if (built.ok() && built.documents().size() != matched) {
+    return LoadResult(
+        LoadFailure{0, 0, "the two passes over the input differ"});
+  }
+  return built;
 }
 
 }  // namespace qelt::document

@@ -36,4 +36,11 @@ namespace qelt::document {
                                       std::string_view node_path,
                                       std::string_view search_value);
 
+/// As above, for one stretch of whole documents of a stream: the alias
+/// allowance is counted on from tally, which comes back covering the
+/// stretch too (as far as it was read, when it fails).
+[[nodiscard]] LoadResult load_matches(
+    std::string_view input, const std::vector<std::string_view>& segments,
+    std::string_view search_value, AliasTally& tally);
+
 }  // namespace qelt::document

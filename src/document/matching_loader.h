@@ -1,16 +1,14 @@
-// The run's loader: decides while a document is read whether its node at
-// the path is the search value, and builds the full tree only for the
-// documents that match. Owns a DocumentBuilder for the parts it must build
-// (anchored nodes, and a matching document, rebuilt from its logged
-// events); adds the matches to the DocumentList it is given.
+// The run's first pass: decides while a document is read whether its node
+// at the path is the search value, building nothing but anchored nodes,
+// which an alias may copy onto the path. Owns a DocumentBuilder for those
+// and gives their memory back at each document's end; load_matches builds
+// the documents it found in a second pass.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "document/arena.h"
 #include "document/loader.h"
 #include "document/loader_builder.h"
 #include "document/node.h"
@@ -20,10 +18,12 @@ namespace qelt::document {
 
 class MatchingLoader {
  public:
-  /// segments and search_value must outlive the loader.
-  MatchingLoader(DocumentList& matches,
-                 const std::vector<std::string_view>& segments,
-                 std::string_view search_value);
+  /// segments and search_value must outlive the loader. The alias
+  /// allowance is counted on from start.
+  MatchingLoader(const std::vector<std::string_view>& segments,
+                 std::string_view search_value, const AliasTally& start = {});
+  MatchingLoader(const MatchingLoader&) = delete;
+  MatchingLoader& operator=(const MatchingLoader&) = delete;
 
   bool on_stream_start() { return true; }
   bool on_stream_end() { return true; }
@@ -39,29 +39,13 @@ class MatchingLoader {
   [[nodiscard]] std::string_view stop_reason() const {
     return builder_.stop_reason();
   }
+  /// The 0-based positions of the matching documents read so far.
+  [[nodiscard]] const std::vector<std::size_t>& positions() const {
+    return positions_;
+  }
+  [[nodiscard]] AliasTally tally() const { return builder_.tally(); }
 
  private:
-  enum class Logged : std::uint8_t {
-    scalar,
-    alias,
-    sequence_start,
-    sequence_end,
-    mapping_start,
-    mapping_end,
-  };
-  // One event of the current document, kept to build it again. Its texts
-  // lie in the input or in the arena.
-  struct LoggedEvent {
-    Logged kind = Logged::scalar;
-    reader::ScalarStyle style = reader::ScalarStyle::plain;
-    bool has_properties = false;
-    std::string_view text;  // a scalar's text, an alias's anchor
-  };
-  struct LoggedProperties {
-    std::string_view anchor;
-    reader::Tag tag;
-  };
-
   // An open collection outside every anchored one: where it stands on the
   // node path, and for a mapping on it what its entry for the path's next
   // segment gives so far.
@@ -74,7 +58,6 @@ class MatchingLoader {
   };
   static constexpr std::size_t off_path = static_cast<std::size_t>(-1);
 
-  [[nodiscard]] Arena& arena() { return matches_.arena_; }
   [[nodiscard]] bool building() const { return build_depth_ > 0; }
   [[nodiscard]] bool at_path_position() const {
     return path_.empty() ||
@@ -85,33 +68,16 @@ class MatchingLoader {
   void complete(const Node* node, bool subtree_matches);
   [[nodiscard]] bool open(bool mapping, const reader::CollectionStart& start);
   [[nodiscard]] bool close(bool mapping);
-  [[nodiscard]] std::string_view keep(std::string_view text, bool in_input);
-  void log(Logged kind, std::string_view text, std::string_view anchor,
-           const reader::Tag& tag,
-           reader::ScalarStyle style = reader::ScalarStyle::plain) {
-    if (anchor.empty() && tag.form == reader::TagForm::none) {
-      log_.push_back({kind, style, false, text});
-    } else {
-      log_with_properties(kind, text, anchor, tag, style);
-    }
-  }
-  void log_with_properties(Logged kind, std::string_view text,
-                           std::string_view anchor, const reader::Tag& tag,
-                           reader::ScalarStyle style);
-  [[nodiscard]] bool rebuild();
 
-  DocumentList& matches_;
   const std::vector<std::string_view>& segments_;
   std::string_view search_value_;
-  DocumentFilter matches_path_;  // the tree's own verdict, for rebuilds
+  DocumentList anchored_;  // the anchored nodes of the current document
   DocumentBuilder builder_;
   std::size_t build_depth_ = 0;  // open collections inside anchored ones
   std::vector<PathFrame> path_;
   bool document_matches_ = false;
-  Arena::Mark document_mark_;
-  DocumentBuilder::Counters counters_at_start_;
-  std::vector<LoggedEvent> log_;
-  std::vector<LoggedProperties> properties_;
+  std::size_t documents_ = 0;  // read to their end
+  std::vector<std::size_t> positions_;
 };
 
 }  // namespace qelt::document

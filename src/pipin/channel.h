@@ -1,88 +1,99 @@
-// The channel from the line pump to the main thread: a first-in-first-out
-// queue of pump messages with one sending end, owned by the pump thread, and
-// one receiving end, owned by the main thread. Either end may go first.
+// A bounded first-in-first-out queue between threads, for the pieces of the
+// input from the pump and for the work and results of the search. Senders
+// wait while it is full, receivers while it is empty; either side may end
+// it. Owns what is queued.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
-#include <memory>
-#include <string>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <utility>
-#include <variant>
-
-#include "base/input_buffer.h"
 
 namespace qelt::pipin {
 
-/// Whole, checked lines the pump has read into its input buffer: the bytes
-/// [offset, offset + length). Pieces follow one another without gaps.
-struct LinePiece {
-  std::size_t offset = 0;
-  std::size_t length = 0;
-};
-
-/// The end of standard input, with the buffer that holds every piece sent
-/// before it. Nothing follows it.
-struct InputEnd {
-  base::InputBuffer input;
-};
-
-/// A read that failed or a line that is not valid UTF-8. Nothing follows it.
-struct ReadFailure {
-  std::string message;
-};
-
-using PumpMessage = std::variant<LinePiece, InputEnd, ReadFailure>;
-
-enum class ReceiveStatus { message, empty, sender_gone };
-
-struct Received {
-  ReceiveStatus status = ReceiveStatus::empty;
-  PumpMessage message;  // meaningful when status is message
-};
-
-class LineChannel;
-
-class LineSender {
+template <class T>
+class Channel {
  public:
-  explicit LineSender(std::shared_ptr<LineChannel> channel)
-      : channel_(std::move(channel)) {}
-  LineSender(LineSender&&) noexcept = default;
-  LineSender& operator=(LineSender&& other) noexcept;
-  LineSender(const LineSender&) = delete;
-  LineSender& operator=(const LineSender&) = delete;
-  ~LineSender() { release(); }
+  explicit Channel(std::size_t capacity) : capacity_(capacity) {}
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
 
-  /// Queues message; refused (false) once the receiving end is released.
-  [[nodiscard]] bool send(PumpMessage message);
-  void release();
+  /// Queues item, waiting while the channel is full; false (item dropped)
+  /// once it was abandoned.
+  [[nodiscard]] bool send(T item) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock,
+               [this] { return abandoned_ || queue_.size() < capacity_; });
+    if (abandoned_) return false;
+    queue_.push_back(std::move(item));
+    lock.unlock();
+    arrived_.notify_one();
+    return true;
+  }
+
+  /// The oldest item, waiting while there is none; nullopt once the
+  /// channel is closed and drained, or abandoned.
+  [[nodiscard]] std::optional<T> receive() {
+    std::unique_lock lock(mutex_);
+    arrived_.wait(lock,
+                  [this] { return abandoned_ || closed_ || !queue_.empty(); });
+    return take(lock);
+  }
+
+  /// As receive, without waiting: nullopt also when nothing is queued yet.
+  [[nodiscard]] std::optional<T> try_receive() {
+    std::unique_lock lock(mutex_);
+    return take(lock);
+  }
+
+  /// Whether nothing is queued at this moment.
+  [[nodiscard]] bool empty() {
+    const std::lock_guard lock(mutex_);
+    return queue_.empty();
+  }
+
+  /// No more sends: what is queued is still received, then nullopt.
+  void close() {
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    arrived_.notify_all();
+  }
+
+  /// The receiving side is gone: the queue is dropped, waiting senders and
+  /// receivers are woken, and every later send fails.
+  void abandon() {
+    std::deque<T> dropped;
+    {
+      const std::lock_guard lock(mutex_);
+      abandoned_ = true;
+      dropped.swap(queue_);
+    }
+    room_.notify_all();
+    arrived_.notify_all();
+    // The dropped items (input buffers, maybe) are freed outside the lock.
+  }
 
  private:
-  std::shared_ptr<LineChannel> channel_;
+  std::optional<T> take(std::unique_lock<std::mutex>& lock) {
+    if (abandoned_ || queue_.empty()) return std::nullopt;
+    std::optional<T> item(std::move(queue_.front()));
+    queue_.pop_front();
+    lock.unlock();
+    room_.notify_one();
+    return item;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::condition_variable room_;
+  std::deque<T> queue_;
+  std::size_t capacity_;
+  bool closed_ = false;
+  bool abandoned_ = false;
 };
-
-class LineReceiver {
- public:
-  explicit LineReceiver(std::shared_ptr<LineChannel> channel)
-      : channel_(std::move(channel)) {}
-  LineReceiver(LineReceiver&&) noexcept = default;
-  LineReceiver& operator=(LineReceiver&& other) noexcept;
-  LineReceiver(const LineReceiver&) = delete;
-  LineReceiver& operator=(const LineReceiver&) = delete;
-  ~LineReceiver() { release(); }
-
-  /// The oldest queued message, or empty, or sender_gone when nothing is
-  /// queued and the sending end is released. Never waits.
-  [[nodiscard]] Received poll();
-  /// As poll, but waits while nothing is queued and the sender is there.
-  [[nodiscard]] Received wait();
-  /// Discards whatever is still queued; later sends are refused.
-  void release();
-
- private:
-  std::shared_ptr<LineChannel> channel_;
-};
-
-/// A fresh channel and its two ends.
-[[nodiscard]] std::pair<LineSender, LineReceiver> open_line_channel();
 
 }  // namespace qelt::pipin

@@ -39,22 +39,80 @@ TEST(gather, attempt_limit_is_not_read_on_the_help_path) {
   EXPECT_NE(result.out, "");
 }
 
-TEST(gather, absent_input_is_a_stop) {
-  for (const StdinMode mode : {StdinMode::pipe, StdinMode::dev_null,
-                               StdinMode::closed, StdinMode::terminal}) {
-    SCOPED_TRACE(static_cast<int>(mode));
+constexpr std::string_view no_data =
+    "you must send data using pipe. Type qelt for help";
+
+using Clock = std::chrono::steady_clock;
+
+TEST(gather, absent_input_gives_the_no_data_screen) {
+  struct Case {
+    const char* name;
+    StdinMode mode;
+    std::vector<StdinChunk> chunks;
+    const char* limit;
+    milliseconds least_wait;  // qelt must have waited at least this long
+  };
+  // A limit of ten minutes would show as a timeout wherever qelt waits for
+  // a deadline it should not have.
+  const Case cases[] = {
+      {"an empty pipe, at once",
+       StdinMode::pipe,
+       {},
+       "600000",
+       milliseconds(0)},
+      {"/dev/null, at once",
+       StdinMode::dev_null,
+       {},
+       "600000",
+       milliseconds(0)},
+      {"a closed descriptor, at once",
+       StdinMode::closed,
+       {},
+       "600000",
+       milliseconds(0)},
+      {"a silent terminal, after the deadline",
+       StdinMode::terminal,
+       {},
+       "300",
+       milliseconds(300)},
+      {"a silent terminal with a limit of 0, at once",
+       StdinMode::terminal,
+       {},
+       "0",
+       milliseconds(0)},
+      {"an open pipe silent to its end, however long",
+       StdinMode::pipe,
+       {{milliseconds(1500), ""}},
+       "20",
+       milliseconds(1500)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     RunOptions options;
     options.args = {"web"};
-    options.env = {"QELT_LIMIT_ATTEMPT=20"};
-    options.stdin_mode = mode;  // a pipe with no chunks is an empty one
+    options.env = {std::string("QELT_LIMIT_ATTEMPT=") + c.limit};
+    options.stdin_mode = c.mode;
+    options.stdin_chunks = c.chunks;
+    const Clock::time_point start = Clock::now();
     const auto result = run_qelt(options);
+    EXPECT_GE(Clock::now() - start, c.least_wait);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 101);
-    EXPECT_NE(
-        result.out.find("you must send data using pipe. Type qelt for help"),
-        std::string::npos);
+    EXPECT_NE(result.out.find(no_data), std::string::npos);
     EXPECT_EQ(result.err, "");
   }
+}
+
+TEST(gather, a_pipe_silent_past_the_attempts_is_waited_for) {
+  // As a build that takes seconds before its first byte.
+  RunOptions options;
+  options.args = {"web"};
+  options.env = {"QELT_LIMIT_ATTEMPT=20"};
+  options.stdin_chunks = {{milliseconds(2500), "metadata:\n  name: web\n"}};
+  const auto result = run_qelt(options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "---\nmetadata:\n  name: web\n");
+  EXPECT_EQ(result.err, "");
 }
 
 // The one document that matches comes last, so the run succeeds only when
@@ -112,6 +170,53 @@ TEST(gather, invalid_utf8_mid_stream_is_a_silent_stop) {
   EXPECT_EQ(result.status, 101);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
+}
+
+TEST(gather, a_fault_after_a_pause_still_prints_nothing) {
+  // The matches before the pause have long been found when the fault comes.
+  RunOptions options;
+  options.args = {"web"};
+  options.stdin_chunks = {{milliseconds(0), big_stream()},
+                          {milliseconds(300), "---\n[a, b\n"}};
+  const auto result = run_qelt(options);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(threads, invalid_counts_are_a_silent_stop_before_reading) {
+  for (const char* count : {"0", "", "abc", "-1", " 2", "+2", "2x"}) {
+    SCOPED_TRACE(count);
+    const auto result = run_qelt(piped({"web"}, std::string(last_document),
+                                       {std::string("QELT_THREADS=") + count}));
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(threads, every_count_prints_the_same) {
+  // Matches all through a stream that arrives in uneven writes.
+  std::vector<StdinChunk> chunks;
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = i % 7 == 0 ? "web" : "app-" + std::to_string(i);
+    const std::string document = "---\nmetadata:\n  name: " + name +
+                                 "\nspec:\n  replicas: " + std::to_string(i) +
+                                 "\n";
+    if (name == "web") expected += document;
+    chunks.push_back({milliseconds(i % 50 == 0 ? 20 : 0), document});
+  }
+  for (const char* count : {"1", "2", "7", "100000"}) {
+    SCOPED_TRACE(count);
+    RunOptions options;
+    options.args = {"web"};
+    options.env = {std::string("QELT_THREADS=") + count};
+    options.stdin_chunks = chunks;
+    const auto result = run_qelt(options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, expected);
+  }
 }
 
 }  // namespace

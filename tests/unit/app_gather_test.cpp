@@ -202,47 +202,34 @@ TEST(gather_input, input_text_is_followed_by_zero_padding) {
   }
 }
 
-TEST(gather_input, bad_input_is_a_composed_stop) {
-  struct Case {
-    const char* name;
-    std::vector<Chunk> chunks;
-  };
-  const Case cases[] = {
-      {"invalid UTF-8 on line 3", {{0, "a: 1\nb: 2\nc: \xff\nd: 4\n"}}},
-      {"invalid UTF-8 on line 3, later write",
-       {{0, "a: 1\nb: 2\n"}, {30, "c: \xc0\xaf\n"}}},
-      {"a code point cut by the end of a line", {{0, "a: \xe2\x82\nb\n"}}},
-      {"a code point cut by the end of input", {{0, "a: 1\nb: \xe2\x82"}}},
-      {"a surrogate on the first line", {{0, "\xed\xa0\x80\n"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      static_cast<void>(gather_from(c.chunks, 20));
-      ADD_FAILURE() << "no stop raised";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.kind(), StopKind::composed);
-    }
-  }
-}
-
-TEST(gather_input, no_data_within_the_attempts) {
+TEST(gather_input, a_pipe_is_waited_for_whatever_the_attempt_limit) {
   struct Case {
     const char* name;
     std::vector<Chunk> chunks;
     std::uint32_t attempt_limit;
   };
+  // The limit bounds the wait on a terminal only.
   const Case cases[] = {
-      {"first line after the attempts", {{400, "a: 1\n"}}, 5},
-      {"no poll at all with a limit of 0", {{0, "a: 1\n"}}, 0},
-      {"empty input", {}, 1500},
+      {"first line long after the attempts", {{400, "a: 1\n"}}, 5},
+      {"a limit of 0", {{0, "a: 1\n"}}, 0},
+      {"a first byte long before its line ends",
+       {{0, "{"}, {300, "\"a\": 1}\n"}},
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const GatheredInput gathered = gather_from(c.chunks, c.attempt_limit);
-    EXPECT_FALSE(gathered.data_arrived);
-    EXPECT_EQ(gathered.view(), "");
+    EXPECT_TRUE(gathered.data_arrived);
+    std::string expected;
+    for (const Chunk& chunk : c.chunks) expected += chunk.bytes;
+    EXPECT_TRUE(gathered.view() == expected);
   }
+}
+
+TEST(gather_input, empty_input_is_no_data) {
+  const GatheredInput gathered = gather_from({}, 1500);
+  EXPECT_FALSE(gathered.data_arrived);
+  EXPECT_EQ(gathered.view(), "");
 }
 
 TEST(gather_input, standard_input_not_open_reads_as_empty) {
@@ -253,21 +240,16 @@ TEST(gather_input, standard_input_not_open_reads_as_empty) {
   EXPECT_FALSE(gathered.data_arrived);
 }
 
-TEST(gather_input, failed_read_is_a_composed_stop) {
-  // Reading a directory fails with EISDIR.
+TEST(gather_input, failed_read_before_any_byte_is_no_data) {
+  // Reading a directory fails with EISDIR: nothing was sent.
   const int saved = ::dup(STDIN_FILENO);
   const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(directory, 0);
   ::dup2(directory, STDIN_FILENO);
   ::close(directory);
-  bool stopped = false;
-  try {
-    static_cast<void>(gather_input(1500));
-  } catch (const FatalStop& stop) {
-    stopped = stop.kind() == StopKind::composed;
-  }
+  const GatheredInput gathered = gather_input(1500);
   PipedStdin::restore_stdin(saved);
-  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(gathered.data_arrived);
 }
 
 }  // namespace

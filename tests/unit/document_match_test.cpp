@@ -185,8 +185,8 @@ TEST(find_matches, gives_every_matching_position_in_ascending_order) {
 }
 
 // The matching loader against the plain one: fed the same events, it
-// keeps exactly the documents find_matches picks from the whole list, and
-// stops where the whole load stops.
+// finds exactly the documents find_matches picks from the whole list,
+// counts the same alias copies, and stops where the whole load stops.
 struct MatchingCase {
   std::string_view events;
   std::string_view path;
@@ -202,19 +202,16 @@ void expect_matching_loader_agrees(const MatchingCase& c) {
   const bool all_loaded = qelt::testing::feed_events(c.events, builder);
 
   const std::vector<std::string_view> segments = split_node_path(c.path);
-  qelt::document::DocumentList kept;
-  qelt::document::MatchingLoader loader(kept, segments, c.search);
-  const bool kept_loaded = qelt::testing::feed_events(c.events, loader);
-  ASSERT_EQ(kept_loaded, all_loaded);
+  qelt::document::MatchingLoader loader(segments, c.search);
+  const bool scan_loaded = qelt::testing::feed_events(c.events, loader);
+  ASSERT_EQ(scan_loaded, all_loaded);
   if (!all_loaded) return;
 
   const std::vector<std::size_t> positions =
       qelt::document::find_matches(all, c.path, c.search);
   EXPECT_EQ(positions, c.positions);
-  ASSERT_EQ(kept.size(), positions.size());
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    EXPECT_EQ(kept[i], all[positions[i]]);
-  }
+  EXPECT_EQ(loader.positions(), positions);
+  EXPECT_EQ(loader.tally().nodes_copied, builder.tally().nodes_copied);
 }
 
 TEST(matching_loader, decides_the_match_as_the_whole_tree_does) {

@@ -1,83 +1,73 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
-#include <variant>
 
 #include "pipin/channel.h"
 
 namespace {
 
-using qelt::pipin::LinePiece;
-using qelt::pipin::open_line_channel;
-using qelt::pipin::ReadFailure;
-using qelt::pipin::Received;
-using qelt::pipin::ReceiveStatus;
+using qelt::pipin::Channel;
 
-std::size_t offset_of(const Received& received) {
-  return std::get<LinePiece>(received.message).offset;
+TEST(channel, delivers_in_order_then_nothing_once_closed) {
+  Channel<int> channel(4);
+  ASSERT_TRUE(channel.send(1));
+  ASSERT_TRUE(channel.send(2));
+  EXPECT_EQ(channel.try_receive(), 1);
+  channel.close();
+  // What was queued before the close is still delivered.
+  EXPECT_EQ(channel.receive(), 2);
+  EXPECT_EQ(channel.receive(), std::nullopt);
+  EXPECT_EQ(channel.try_receive(), std::nullopt);
 }
 
-TEST(line_channel, poll_reports_message_then_empty_then_sender_gone) {
-  auto [sender, receiver] = open_line_channel();
-  EXPECT_EQ(receiver.poll().status, ReceiveStatus::empty);
-  ASSERT_TRUE(sender.send(LinePiece{0, 5}));
-  ASSERT_TRUE(sender.send(ReadFailure{"bad line"}));
-  sender.release();
-
-  // What was queued before the sender went is still delivered, in order.
-  const Received piece = receiver.poll();
-  ASSERT_EQ(piece.status, ReceiveStatus::message);
-  EXPECT_EQ(std::get<LinePiece>(piece.message).length, 5U);
-  const Received failure = receiver.poll();
-  ASSERT_EQ(failure.status, ReceiveStatus::message);
-  EXPECT_EQ(std::get<ReadFailure>(failure.message).message, "bad line");
-  EXPECT_EQ(receiver.poll().status, ReceiveStatus::sender_gone);
-  EXPECT_EQ(receiver.wait().status, ReceiveStatus::sender_gone);
+TEST(channel, abandoning_drops_the_queue_and_refuses_sends) {
+  Channel<int> channel(4);
+  ASSERT_TRUE(channel.send(1));
+  channel.abandon();
+  EXPECT_FALSE(channel.send(2));
+  EXPECT_EQ(channel.receive(), std::nullopt);
 }
 
-TEST(line_channel, send_is_refused_once_the_receiver_is_released) {
-  auto [sender, receiver] = open_line_channel();
-  ASSERT_TRUE(sender.send(LinePiece{0, 1}));
-  receiver.release();
-  EXPECT_FALSE(sender.send(LinePiece{1, 1}));
+TEST(channel, a_full_channel_holds_the_sender_until_room_or_abandon) {
+  Channel<int> channel(1);
+  ASSERT_TRUE(channel.send(0));
+  std::optional<bool> second;
+  std::thread sender([&] { second = channel.send(1); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(channel.receive(), 0);
+  sender.join();
+  EXPECT_EQ(second, true);
+
+  std::thread refused([&] { second = channel.send(2); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  channel.abandon();
+  refused.join();
+  EXPECT_EQ(second, false);
 }
 
-TEST(line_channel, order_is_kept_across_threads) {
-  constexpr std::size_t count = 20000;
-  auto [sender, receiver] = open_line_channel();
-  std::thread producer([&sender = sender] {
-    for (std::size_t i = 0; i < count; ++i) {
-      ASSERT_TRUE(sender.send(LinePiece{i, 1}));
-    }
-    sender.release();
+TEST(channel, order_is_kept_across_threads) {
+  constexpr int count = 20000;
+  Channel<int> channel(8);
+  std::thread producer([&] {
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(channel.send(i));
+    channel.close();
   });
-  std::size_t next = 0;
-  // Half by polling, half by waiting, as the gathering loop does.
-  while (next < count / 2) {
-    const Received received = receiver.poll();
-    if (received.status == ReceiveStatus::empty) continue;
-    ASSERT_EQ(received.status, ReceiveStatus::message);
-    EXPECT_EQ(offset_of(received), next++);
-  }
-  for (;;) {
-    const Received received = receiver.wait();
-    if (received.status == ReceiveStatus::sender_gone) break;
-    ASSERT_EQ(received.status, ReceiveStatus::message);
-    EXPECT_EQ(offset_of(received), next++);
-  }
+  int next = 0;
+  while (std::optional<int> got = channel.receive()) EXPECT_EQ(*got, next++);
   producer.join();
   EXPECT_EQ(next, count);
 }
 
-TEST(line_channel, wait_wakes_when_the_sender_goes_without_sending) {
-  auto [sender, receiver] = open_line_channel();
-  std::thread leaver([&sender = sender] {
+TEST(channel, a_waiting_receiver_wakes_at_the_close) {
+  Channel<int> channel(1);
+  std::thread closer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    sender.release();
+    channel.close();
   });
-  EXPECT_EQ(receiver.wait().status, ReceiveStatus::sender_gone);
-  leaver.join();
+  EXPECT_EQ(channel.receive(), std::nullopt);
+  closer.join();
 }
 
 }  // namespace

@@ -1,0 +1,399 @@
+#include "app/search.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <thread>
+#include <utility>
+
+#include "app/print_matches.h"
+#include "base/utf8.h"
+#include "document/loader.h"
+#include "document/match.h"
+#include "pipin/channel.h"
+
+namespace qelt::app {
+namespace {
+
+enum class PieceOutcome {
+  ok,
+  failed,
+  // Copies went past what the piece alone allowed; what came before may
+  // allow more.
+  over_allowance,
+};
+
+struct PieceResult {
+  std::size_t index = 0;
+  PieceOutcome outcome = PieceOutcome::ok;
+  std::string failure;
+  document::AliasTally tally;  // counted on from the one given
+  bool has_matches = false;
+  // The matches' text, when it fits the output budget of the input up to
+  // the piece's end; the final budget, of the whole input, may allow more.
+  bool rendered_whole = false;
+  std::uint64_t rendered_bytes = 0;
+  std::vector<std::string> matches;
+  std::uint64_t end = 0;  // bytes of input up to the piece's end
+  // over_allowance, or matches: to read it again if need be.
+  std::optional<pipin::Piece> kept;
+};
+
+// Renders the matches of a piece into at most budget bytes; nullopt when
+// they need more.
+std::optional<RenderedMatches> render_within(
+    const document::DocumentList& matches, std::uint64_t budget) {
+  RenderedMatches rendered(budget);
+  for (const document::Node* root : matches.roots()) {
+    if (!rendered.try_add(*root)) return std::nullopt;
+  }
+  return rendered;
+}
+
+// What the search's threads share: the query, the source the pieces come
+// from and go back to, and the bytes of matches' text rendered so far.
+struct SearchShared {
+  const SearchQuery& query;
+  pipin::PieceSource& source;
+  std::atomic<std::uint64_t> rendered{0};
+};
+
+// Checks, loads and matches one piece, the alias allowance counted on from
+// tally, and renders its matches. The piece's buffer goes back to the
+// source unless it is kept.
+PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
+                         SearchShared& shared) {
+  const SearchQuery& query = shared.query;
+  pipin::PieceSource& source = shared.source;
+  PieceResult result;
+  result.index = piece.index;
+  result.end = piece.end;
+  const std::string_view text = piece.text.view();
+  // Pieces are whole lines, so checking pieces checks lines.
+  if (!base::is_valid_utf8(text)) {
+    result.outcome = PieceOutcome::failed;
+    result.failure = "a line of standard input is not valid UTF-8";
+    source.recycle(std::move(piece.text));
+    return result;
+  }
+  result.tally = tally;
+  const document::LoadResult loaded = document::load_matches(
+      text, query.segments, query.search_value, result.tally);
+  if (!loaded.ok()) {
+    const document::LoadFailure& failure = loaded.failure();
+    result.failure = "malformed input at line " + std::to_string(failure.line) +
+                     " of a piece, column " + std::to_string(failure.column) +
+                     ": " + failure.message;
+    if (failure.message == document::too_many_copies) {
+      result.outcome = PieceOutcome::over_allowance;
+      result.kept = std::move(piece);
+      return result;
+    }
+    result.outcome = PieceOutcome::failed;
+    source.recycle(std::move(piece.text));
+    return result;
+  }
+  if (loaded.documents().empty()) {
+    source.recycle(std::move(piece.text));
+    return result;
+  }
+  // The documents are views of the piece: rendered while it is here, and
+  // the piece kept until the budget is known to allow what was rendered.
+  result.has_matches = true;
+  // What was rendered before counts against the budget: the text held at
+  // once stays near it, however many pieces are rendered side by side.
+  // Too little here only holds the piece back for the end.
+  const std::uint64_t budget = output_budget(piece.end);
+  const std::uint64_t before = std::min(shared.rendered.load(), budget);
+  std::optional<RenderedMatches> rendered =
+      render_within(loaded.documents(), budget - before);
+  if (rendered) {
+    shared.rendered += rendered->size();
+    result.rendered_whole = true;
+    result.rendered_bytes = rendered->size();
+    result.matches = std::move(*rendered).take_blocks();
+  }
+  result.kept = std::move(piece);
+  return result;
+}
+
+// Takes piece results in input order and keeps the stream's account: the
+// alias allowance, and the matches' text within the output budget.
+class InOrder {
+ public:
+  explicit InOrder(SearchShared& shared)
+      : shared_(shared), query_(shared.query), source_(shared.source) {}
+
+  /// A result of a piece read alone from an empty account, in any order.
+  void take_alone(PieceResult result) {
+    if (result.outcome == PieceOutcome::failed) {
+      // A fault anywhere fails the run, whatever comes before it.
+      fail(std::move(result.failure));
+      return;
+    }
+    waiting_.emplace(result.index, std::move(result));
+    for (auto next = waiting_.find(next_); next != waiting_.end();
+         next = waiting_.find(next_)) {
+      PieceResult ready = std::move(next->second);
+      waiting_.erase(next);
+      ++next_;
+      apply_alone(std::move(ready));
+    }
+  }
+
+  /// Searches the next piece here, counting on from the stream's account.
+  void search_next(pipin::Piece piece) {
+    assert(piece.index == next_);
+    ++next_;
+    apply_counted(search_piece(std::move(piece), tally_, shared_));
+  }
+
+  /// After the last piece, input_bytes in all: the matches held back for
+  /// the budget are rendered now that it is known.
+  void finish(std::uint64_t input_bytes) {
+    if (failed()) return;
+    std::uint64_t left = output_budget(input_bytes) - held_bytes_;
+    for (Segment& segment : segments_) {
+      if (!segment.piece) continue;
+      document::AliasTally tally = segment.tally;
+      const document::LoadResult loaded =
+          document::load_matches(segment.piece->text.view(), query_.segments,
+                                 query_.search_value, tally);
+      std::optional<RenderedMatches> rendered;
+      if (loaded.ok()) rendered = render_within(loaded.documents(), left);
+      if (!rendered) {
+        fail("the matched documents exceed the output budget");
+        return;
+      }
+      left -= rendered->size();
+      segment.matches = std::move(*rendered).take_blocks();
+      source_.recycle(std::move(segment.piece->text));
+      segment.piece.reset();
+    }
+  }
+
+  [[nodiscard]] bool failed() const { return failure_.has_value(); }
+  [[nodiscard]] SearchOutcome outcome() && {
+    SearchOutcome outcome;
+    outcome.failure = std::move(failure_);
+    if (outcome.failure) return outcome;
+    for (Segment& segment : segments_) {
+      for (std::string& block : segment.matches) {
+        outcome.matches.push_back(std::move(block));
+      }
+    }
+    return outcome;
+  }
+
+ private:
+  // The matches of one piece: their text, or the piece itself while the
+  // budget is not known to allow them.
+  struct Segment {
+    std::vector<std::string> matches;
+    std::optional<pipin::Piece> piece;
+    document::AliasTally tally;  // the account before the piece
+  };
+
+  void fail(std::string message) {
+    if (!failure_) failure_ = std::move(message);
+  }
+
+  void apply_alone(PieceResult result) {
+    if (failed()) return;
+    if (result.outcome == PieceOutcome::over_allowance) {
+      // Read again now that the account before it is known: it may allow
+      // more than an empty one did, or not.
+      apply_counted(search_piece(std::move(*result.kept), tally_, shared_));
+      return;
+    }
+    if (!document::fits_after(tally_, result.tally)) {
+      fail(std::string(document::too_many_copies));
+      return;
+    }
+    const document::AliasTally before = tally_;
+    tally_ = document::followed_by(tally_, result.tally);
+    take_matches(result, before);
+  }
+
+  void apply_counted(PieceResult result) {
+    if (failed()) return;
+    if (result.outcome != PieceOutcome::ok) {
+      fail(std::move(result.failure));
+      return;
+    }
+    const document::AliasTally before = tally_;
+    tally_ = result.tally;
+    take_matches(result, before);
+  }
+
+  // The text is held while all held so far fits the budget of the input
+  // read so far, which the final budget can only exceed; past it, the
+  // piece is held instead, which is smaller than its text would be.
+  void take_matches(PieceResult& result, const document::AliasTally& before) {
+    if (!result.has_matches) return;
+    Segment& segment = segments_.emplace_back();
+    if (result.rendered_whole &&
+        held_bytes_ + result.rendered_bytes <= output_budget(result.end)) {
+      held_bytes_ += result.rendered_bytes;
+      segment.matches = std::move(result.matches);
+      source_.recycle(std::move(result.kept->text));
+      return;
+    }
+    segment.piece = std::move(result.kept);
+    segment.tally = before;
+  }
+
+  SearchShared& shared_;
+  const SearchQuery& query_;
+  pipin::PieceSource& source_;
+  std::map<std::size_t, PieceResult> waiting_;
+  std::size_t next_ = 0;
+  document::AliasTally tally_;
+  std::vector<Segment> segments_;
+  std::uint64_t held_bytes_ = 0;  // of the matches' text held
+  std::optional<std::string> failure_;
+};
+
+// The worker threads, and the channels to and from them. A worker starts
+// when a piece is handed out and every one started so far is busy, so a
+// small input costs no threads. Ending it stops and joins every worker:
+// none outlives the search.
+class Workers {
+ public:
+  Workers(std::size_t most, std::size_t window, SearchShared& shared)
+      : most_(most), shared_(shared), work_(window), results_(window) {
+    threads_.reserve(most);
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+  ~Workers() {
+    work_.abandon();
+    results_.abandon();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  /// Hands piece out; busy is how many pieces are out already.
+  [[nodiscard]] bool give(pipin::Piece piece, std::size_t busy) {
+    if (busy >= threads_.size() && threads_.size() < most_) {
+      threads_.emplace_back([this] { work(); });
+    }
+    return work_.send(std::move(piece));
+  }
+  [[nodiscard]] std::optional<PieceResult> wait_result() {
+    return results_.receive();
+  }
+  [[nodiscard]] std::optional<PieceResult> ready_result() {
+    return results_.try_receive();
+  }
+
+ private:
+  void work() {
+    while (std::optional<pipin::Piece> piece = work_.receive()) {
+      const std::size_t index = piece->index;
+      PieceResult result;
+      try {
+        result = search_piece(std::move(*piece), {}, shared_);
+      } catch (const std::exception& error) {
+        // Memory that ran out, say: the main thread decides, as for any
+        // other failed piece.
+        result = PieceResult{};
+        result.index = index;
+        result.outcome = PieceOutcome::failed;
+        result.failure = error.what();
+      }
+      if (!results_.send(std::move(result))) return;
+    }
+  }
+
+  std::size_t most_;
+  SearchShared& shared_;
+  pipin::Channel<pipin::Piece> work_;
+  pipin::Channel<PieceResult> results_;
+  std::vector<std::thread> threads_;
+};
+
+void search_in_order(pipin::PieceSource& source, InOrder& in_order) {
+  while (!in_order.failed()) {
+    std::optional<pipin::Piece> piece = source.next();
+    if (!piece) return;
+    in_order.search_next(std::move(*piece));
+  }
+}
+
+void search_in_parallel(SearchShared& shared, InOrder& in_order,
+                        std::size_t count) {
+  pipin::PieceSource& source = shared.source;
+  // Pieces handed out and not yet taken back: bounds the memory, however
+  // long one piece takes while the others go on.
+  const std::size_t window = 2 * count;
+  Workers workers(count, window, shared);
+  std::size_t out = 0;
+  bool input_done = false;
+  const auto take = [&](std::optional<PieceResult> result) {
+    assert(result.has_value());
+    --out;
+    in_order.take_alone(std::move(*result));
+  };
+  while (!in_order.failed() && (!input_done || out > 0)) {
+    if (input_done || out >= window) {
+      take(workers.wait_result());
+      continue;
+    }
+    std::optional<pipin::Piece> piece = source.next();
+    if (!piece) {
+      input_done = true;
+      continue;
+    }
+    // Keeping up with the input, nothing out and nothing more waiting: the
+    // piece is searched here, in order, and a small or slow input costs no
+    // worker at all.
+    if (out == 0 && !source.piece_waiting()) {
+      in_order.search_next(std::move(*piece));
+      continue;
+    }
+    if (!workers.give(std::move(*piece), out)) return;
+    ++out;
+    while (out > 0 && !in_order.failed()) {
+      std::optional<PieceResult> ready = workers.ready_result();
+      if (!ready) break;
+      take(std::move(ready));
+    }
+  }
+}
+
+}  // namespace
+
+SearchOutcome search_input(pipin::PieceSource& source, const SearchQuery& query,
+                           std::size_t workers) {
+  SearchShared shared{query, source};
+  InOrder in_order(shared);
+  if (workers <= 1) {
+    search_in_order(source, in_order);
+  } else {
+    search_in_parallel(shared, in_order, workers);
+  }
+  if (in_order.failed()) {
+    source.abandon();
+    SearchOutcome outcome = std::move(in_order).outcome();
+    outcome.data_arrived = true;
+    return outcome;
+  }
+  const pipin::PumpEnd end = source.end();
+  // A read that fails before any byte means nothing was sent; after data,
+  // the stream is cut short and unusable.
+  if (end.failure && end.bytes > 0) {
+    SearchOutcome outcome;
+    outcome.data_arrived = true;
+    outcome.failure = end.failure;
+    return outcome;
+  }
+  in_order.finish(end.bytes);
+  SearchOutcome outcome = std::move(in_order).outcome();
+  outcome.data_arrived = end.bytes > 0;
+  return outcome;
+}
+
+}  // namespace qelt::app

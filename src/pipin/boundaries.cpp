@@ -1,0 +1,223 @@
+#include "pipin/boundaries.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qelt::pipin {
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+bool is_marker(std::string_view line, char dot_or_dash) {
+  if (line.size() < 3) return false;
+  if (line[0] != dot_or_dash || line[1] != dot_or_dash ||
+      line[2] != dot_or_dash) {
+    return false;
+  }
+  if (line.size() == 3) return true;
+  const char after = line[3];
+  return after == ' ' || after == '\t' || after == '\r' || after == '\n';
+}
+
+// The first position at or after from where a line feed is followed by "-"
+// or ".", or npos; the byte after the last one of text is not looked at.
+std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  std::size_t at = from;
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i dash = _mm_set1_epi8('-');
+  const __m128i dot = _mm_set1_epi8('.');
+  while (size - at >= 17 && at < size) {
+    const __m128i here =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i next =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+    const __m128i hit = _mm_and_si128(
+        _mm_cmpeq_epi8(here, feed),
+        _mm_or_si128(_mm_cmpeq_epi8(next, dash), _mm_cmpeq_epi8(next, dot)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
+    at += 16;
+  }
+#endif
+  for (; at + 1 < size; ++at) {
+    if (data[at] == '\n' && (data[at + 1] == '-' || data[at + 1] == '.')) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<BoundaryScanner::LineKind> BoundaryScanner::classify(
+    std::string_view text, bool at_end) {
+  std::string_view line = text.substr(line_start_);
+  // A mark, or the start of one: wait for the rest.
+  if (!line.empty() && line[0] == byte_order_mark[0] &&
+      line.size() < byte_order_mark.size() && !at_end) {
+    return std::nullopt;
+  }
+  if (line.starts_with(byte_order_mark)) {
+    line.remove_prefix(byte_order_mark.size());
+    // At the stream's start a mark is what it always is; later, the reader
+    // of the whole stream decides, so nothing is cut near it.
+    if (!(stream_start_ && line_start_ == 0)) held_ = true;
+  }
+  if (!line.empty() && (line[0] == '-' || line[0] == '.')) {
+    // Four bytes tell a marker, or a line that ends sooner, or the end.
+    if (line.size() < 4 && !at_end &&
+        line.find('\n') == std::string_view::npos) {
+      return std::nullopt;
+    }
+    if (is_marker(line.substr(0, 4), '-')) return LineKind::marker_start;
+    if (is_marker(line.substr(0, 4), '.')) return LineKind::marker_end;
+    return LineKind::other;
+  }
+  if (!line.empty() && line[0] == '%') return LineKind::directive;
+  // Blank so far: looked at once, however long the line.
+  const std::size_t offset = text.size() - line.size();
+  std::size_t at = std::max(blank_to_, offset);
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    return c == '#' || c == '\n' ? LineKind::blank : LineKind::other;
+  }
+  blank_to_ = at;
+  if (at_end) return LineKind::blank;
+  return std::nullopt;
+}
+
+void BoundaryScanner::cut_at(std::size_t position) {
+  if (held_) {
+    held_ = false;
+    return;
+  }
+  if (position > last_cut_) last_cut_ = position;
+}
+
+void BoundaryScanner::take_kind(LineKind kind) {
+  switch (kind) {
+    case LineKind::marker_start:
+      cut_at(directives_ != npos_ ? directives_ : line_start_);
+      between_ = false;
+      directives_ = npos_;
+      break;
+    case LineKind::marker_end:
+      directives_ = npos_;
+      break;
+    case LineKind::directive:
+      if (directives_ == npos_) directives_ = line_start_;
+      break;
+    case LineKind::blank:
+      break;
+    case LineKind::other:
+      between_ = false;
+      directives_ = npos_;
+      break;
+  }
+}
+
+void BoundaryScanner::scan_between(std::string_view text, bool at_end) {
+  if (!kind_known_) {
+    const std::optional<LineKind> kind = classify(text, at_end);
+    if (!kind) {
+      next_ = text.size();
+      return;
+    }
+    kind_known_ = true;
+    next_ = line_start_;
+    take_kind(*kind);
+    // The hunt inside a document starts at a line feed: this line's own,
+    // found from its start.
+    if (!between_) return;
+  }
+  const void* feed =
+      std::memchr(text.data() + next_, '\n', text.size() - next_);
+  if (feed == nullptr) {
+    next_ = text.size();
+    return;
+  }
+  line_start_ =
+      static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) +
+      1;
+  next_ = line_start_;
+  kind_known_ = false;
+  blank_to_ = 0;
+}
+
+void BoundaryScanner::scan_inside(std::string_view text, bool at_end) {
+  const std::size_t size = text.size();
+  const std::size_t feed = find_dash_or_dot_line(text, next_);
+  if (feed == std::string_view::npos) {
+    // The last byte may be a line feed whose next line has not come.
+    next_ = size - 1;
+    return;
+  }
+  const std::size_t start = feed + 1;
+  // The marker test needs four bytes, or a line that ends sooner, or the
+  // end of input after three.
+  const std::string_view rest = text.substr(start, 4);
+  if (rest.size() < 4 && !at_end && rest.find('\n') == std::string_view::npos) {
+    next_ = feed;
+    return;
+  }
+  next_ = start;
+  if (is_marker(rest, '-')) {
+    cut_at(start);
+  } else if (is_marker(rest, '.')) {
+    between_ = true;
+    line_start_ = start;
+    kind_known_ = false;
+    blank_to_ = 0;
+  }
+}
+
+void BoundaryScanner::scan(std::string_view text, bool at_end,
+                           std::size_t enough) {
+  for (;;) {
+    if (last_cut_ >= enough) return;
+    const std::size_t before = next_;
+    const bool was_between = between_;
+    const bool was_known = kind_known_;
+    if (next_ >= text.size() &&
+        !(between_ && !kind_known_ && at_end && line_start_ < text.size())) {
+      return;
+    }
+    if (between_) {
+      scan_between(text, at_end);
+    } else {
+      scan_inside(text, at_end);
+    }
+    // Stop once a step made no headway: it waits for more text.
+    if (next_ == before && between_ == was_between &&
+        kind_known_ == was_known) {
+      return;
+    }
+  }
+}
+
+void BoundaryScanner::drop_front(std::size_t bytes) {
+  stream_start_ = false;
+  last_cut_ = 0;
+  next_ -= bytes;
+  if (line_start_ >= bytes) {
+    line_start_ -= bytes;
+  } else {
+    line_start_ = 0;
+  }
+  if (blank_to_ >= bytes) {
+    blank_to_ -= bytes;
+  } else {
+    blank_to_ = 0;
+  }
+  if (directives_ != npos_) directives_ -= bytes;
+}
+
+}  // namespace qelt::pipin

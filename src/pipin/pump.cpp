@@ -1,0 +1,267 @@
+#include "pipin/pump.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/fatal_stop.h"
+#include "pipin/boundaries.h"
+#include "pipin/channel.h"
+
+namespace qelt::pipin {
+
+// What the pump thread and the receiving side share; it lives as long as
+// either does.
+class PumpShared {
+ public:
+  explicit PumpShared(const PumpOptions& options)
+      : options_(options), pieces_(options.queued_pieces) {}
+
+  [[nodiscard]] const PumpOptions& options() const { return options_; }
+  [[nodiscard]] Channel<Piece>& pieces() { return pieces_; }
+
+  [[nodiscard]] base::InputBuffer take_buffer() {
+    const std::lock_guard lock(mutex_);
+    if (pool_.empty())
+      return base::InputBuffer(base::InputBuffer::Pages::small);
+    base::InputBuffer buffer = std::move(pool_.back());
+    pool_.pop_back();
+    return buffer;
+  }
+
+  void give_buffer(base::InputBuffer buffer) {
+    // A buffer that held a huge document would keep its memory: it goes.
+    if (buffer.size() > 2 * options_.piece_bytes) return;
+    buffer.truncate(0);
+    const std::lock_guard lock(mutex_);
+    if (pool_.size() < options_.pooled_buffers) {
+      pool_.push_back(std::move(buffer));
+    }
+  }
+
+  void finish(PumpEnd end) {
+    {
+      const std::lock_guard lock(mutex_);
+      end_ = std::move(end);
+    }
+    pieces_.close();
+  }
+
+  [[nodiscard]] PumpEnd end() const {
+    const std::lock_guard lock(mutex_);
+    return end_;
+  }
+
+ private:
+  PumpOptions options_;
+  Channel<Piece> pieces_;
+  mutable std::mutex mutex_;
+  std::vector<base::InputBuffer> pool_;
+  PumpEnd end_;
+};
+
+namespace {
+
+// The most one read asks for; a pipe gives at most what it holds.
+constexpr std::size_t read_block = std::size_t{256} << 10;
+constexpr std::size_t pipe_bytes = std::size_t{1} << 20;
+
+// Owns one descriptor; closes it when the pump ends.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The pump reads its own duplicate, so what it reads is the standard input
+// of the moment it started, whatever later becomes of descriptor 0.
+Descriptor duplicate_standard_input() {
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  // A standard input that is not open reads as the end of input.
+  if (fd < 0 && errno != EBADF) {
+    base::stop_composed(std::string("standard input cannot be read: ") +
+                        std::strerror(errno));
+  }
+  return Descriptor(fd);
+}
+
+// A pipe of the default 64 KiB makes producer and pump take turns every
+// 64 KiB; a wider one lets each read take more. Only ever widened, and any
+// refusal (not a pipe, over the user's limit) is fine.
+void widen_pipe(int descriptor) {
+  if (descriptor < 0) return;
+  const int size = ::fcntl(descriptor, F_GETPIPE_SZ);
+  if (size >= 0 && static_cast<std::size_t>(size) < pipe_bytes) {
+    ::fcntl(descriptor, F_SETPIPE_SZ, static_cast<int>(pipe_bytes));
+  }
+}
+
+// Whether a read now would find something without waiting.
+bool readable_now(int descriptor) {
+  pollfd ready{descriptor, POLLIN, 0};
+  return ::poll(&ready, 1, 0) > 0;
+}
+
+// What one read gave: bytes (0 at the end of input), or why it failed.
+struct ReadOutcome {
+  std::size_t bytes = 0;
+  std::optional<std::string> failure;
+};
+
+// Reads what is there onto the end of buffer.
+ReadOutcome read_some(int descriptor, base::InputBuffer& buffer) {
+  if (descriptor < 0) return {};
+  if (!buffer.make_room(read_block)) return {0, "out of memory for the input"};
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer.end(), read_block);
+    if (got >= 0) {
+      buffer.commit(static_cast<std::size_t>(got));
+      return {static_cast<std::size_t>(got), std::nullopt};
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // A non-blocking standard input: wait until it has something.
+      pollfd ready{descriptor, POLLIN, 0};
+      ::poll(&ready, 1, -1);
+      continue;
+    }
+    return {0, std::string("reading standard input failed: ") +
+                   std::strerror(errno)};
+  }
+}
+
+// The pump body. Every way it ends is told through shared, as a value: the
+// receiving side decides what a failure means. Ends early, quietly, when
+// the receiving side stopped taking pieces.
+void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
+  widen_pipe(descriptor);
+  const std::size_t piece_bytes = shared.options().piece_bytes;
+  base::InputBuffer current = shared.take_buffer();
+  BoundaryScanner scanner;
+  std::size_t index = 0;
+  std::uint64_t handed = 0;  // bytes handed over
+  const auto hand_over = [&](base::InputBuffer text) {
+    handed += text.size();
+    return shared.pieces().send(Piece{std::move(text), index++, handed});
+  };
+  // Hands text[0, cut) over; what follows goes on in a fresh buffer. False
+  // when the pump is to end.
+  const auto cut_and_hand_over = [&](std::size_t cut) {
+    base::InputBuffer next = shared.take_buffer();
+    if (!next.append(current.view().substr(cut))) {
+      shared.finish(PumpEnd{total, "out of memory for the input"});
+      return false;
+    }
+    current.truncate(cut);
+    scanner.drop_front(cut);
+    if (!hand_over(std::move(current))) return false;
+    current = std::move(next);
+    return true;
+  };
+  for (;;) {
+    const ReadOutcome read = read_some(descriptor, current);
+    if (read.failure) {
+      shared.finish(PumpEnd{total, read.failure});
+      return;
+    }
+    total += read.bytes;
+    const bool at_end = read.bytes == 0;
+    // Whole documents go as soon as there are enough of them, or as soon
+    // as the producer pauses: they are searched while it works on.
+    scanner.scan(current.view(), at_end, piece_bytes);
+    while (scanner.last_cut() >= piece_bytes) {
+      if (!cut_and_hand_over(scanner.last_cut())) return;
+      scanner.scan(current.view(), at_end, piece_bytes);
+    }
+    if (at_end) {
+      if (!current.empty() && !hand_over(std::move(current))) return;
+      break;
+    }
+    if (scanner.last_cut() > 0 && read.bytes < read_block &&
+        !readable_now(descriptor) && !cut_and_hand_over(scanner.last_cut())) {
+      return;
+    }
+  }
+  shared.finish(PumpEnd{total, std::nullopt});
+}
+
+void run_pump(Descriptor input, std::shared_ptr<PumpShared> shared) noexcept {
+  std::uint64_t total = 0;  // bytes read
+  try {
+    pump(input.get(), *shared, total);
+  } catch (const std::exception& error) {
+    // The channel's queue could not grow, say: told as a failed read.
+    shared->finish(PumpEnd{total, std::string(error.what())});
+  }
+}
+
+PieceSource start(Descriptor input, const PumpOptions& options) {
+  auto shared = std::make_shared<PumpShared>(options);
+  try {
+    // Detached, never joined: a pump blocked on a producer that never ends
+    // must not keep the program from ending.
+    std::thread(run_pump, std::move(input), shared).detach();
+  } catch (const std::exception&) {
+    base::stop_composed("the pump thread cannot be started");
+  }
+  return PieceSource(std::move(shared));
+}
+
+}  // namespace
+
+PieceSource::PieceSource(std::shared_ptr<PumpShared> shared)
+    : shared_(std::move(shared)) {}
+
+PieceSource::~PieceSource() {
+  abandon();
+}
+
+std::optional<Piece> PieceSource::next() {
+  return shared_->pieces().receive();
+}
+
+bool PieceSource::piece_waiting() const {
+  return !shared_->pieces().empty();
+}
+
+PumpEnd PieceSource::end() const {
+  return shared_->end();
+}
+
+void PieceSource::recycle(base::InputBuffer buffer) {
+  shared_->give_buffer(std::move(buffer));
+}
+
+void PieceSource::abandon() {
+  if (shared_ != nullptr) shared_->pieces().abandon();
+}
+
+PieceSource start_pump(const PumpOptions& options) {
+  return start(duplicate_standard_input(), options);
+}
+
+PieceSource start_pump_on(int descriptor, const PumpOptions& options) {
+  return start(Descriptor(descriptor), options);
+}
+
+}  // namespace qelt::pipin

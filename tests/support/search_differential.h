@@ -1,0 +1,122 @@
+// The search of a stream read whole, in one reader, beside the same search
+// over the pump and the workers with the input delivered in random pieces
+// and pauses: the two must agree on every input. Shared by the search's
+// differential test and its fuzz target.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/print_matches.h"
+#include "app/search.h"
+#include "base/utf8.h"
+#include "document/match.h"
+#include "pipin/pump.h"
+
+namespace qelt::testing {
+
+struct Found {
+  bool data = false;
+  bool failed = false;
+  std::string text;  // the matches as printed
+
+  bool operator==(const Found&) const = default;
+};
+
+/// The whole input through one reader.
+inline Found search_whole(std::string_view input, std::string_view path,
+                          std::string_view value) {
+  Found found;
+  found.data = !input.empty();
+  if (!base::is_valid_utf8(input)) {
+    found.failed = true;
+    return found;
+  }
+  const document::LoadResult loaded =
+      document::load_matches(input, path, value);
+  if (!loaded.ok()) {
+    found.failed = true;
+    return found;
+  }
+  // Rendered whole under the budget of the whole input, as one run would.
+  app::RenderedMatches rendered(app::output_budget(input.size()));
+  for (const document::Node* root : loaded.documents().roots()) {
+    if (!rendered.try_add(*root)) {
+      found.failed = true;
+      return found;
+    }
+  }
+  std::string text;
+  for (const std::string& block : std::move(rendered).take_blocks()) {
+    text += block;
+  }
+  found.text = std::move(text);
+  return found;
+}
+
+struct Delivery {
+  std::size_t threads = 1;
+  std::size_t piece_bytes = 64;  // small, so that documents make many pieces
+  std::uint32_t seed = 1;
+  std::size_t most_per_write = 64;
+  bool pauses = true;  // now and then a millisecond between writes
+};
+
+/// The input written into a pipe in random pieces, searched as the run does.
+inline Found search_streamed(std::string_view input, std::string_view path,
+                             std::string_view value, const Delivery& delivery) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::thread writer([fd = fds[1], input, delivery] {
+    std::mt19937 random(delivery.seed);
+    std::string_view left = input;
+    while (!left.empty()) {
+      const std::size_t size = std::min<std::size_t>(
+          left.size(), 1 + random() % delivery.most_per_write);
+      const ssize_t n = ::write(fd, left.data(), size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // the search stopped reading
+      left.remove_prefix(static_cast<std::size_t>(n));
+      if (delivery.pauses && random() % 16 == 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
+      }
+    }
+    ::close(fd);
+  });
+  pipin::PumpOptions options;
+  options.piece_bytes = delivery.piece_bytes;
+  Found found;
+  {
+    pipin::PieceSource source = pipin::start_pump_on(fds[0], options);
+    const app::SearchQuery query{document::split_node_path(path), value};
+    app::SearchOutcome outcome =
+        app::search_input(source, query, delivery.threads);
+    found.data = outcome.data_arrived;
+    found.failed = outcome.failure.has_value();
+    if (!found.failed) {
+      for (const std::string& block : outcome.matches) found.text += block;
+    }
+    // The pump is detached: once the writer is done it ends by itself, and
+    // is waited for here so that nothing of it outlives the call.
+    source.abandon();
+    writer.join();
+    for (int i = 0; i < 10000 && source.pump_running(); ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  return found;
+}
+
+}  // namespace qelt::testing

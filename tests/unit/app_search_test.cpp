@@ -1,0 +1,185 @@
+// The search over pieces and workers against one reader of the whole
+// input: the same matches, the same failures, the same alias allowance,
+// however the input arrives and however many workers there are.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/read_file.h"
+#include "support/search_differential.h"
+
+namespace {
+
+using qelt::testing::Delivery;
+using qelt::testing::Found;
+using qelt::testing::search_streamed;
+using qelt::testing::search_whole;
+
+struct Query {
+  std::string_view path;
+  std::string_view value;
+};
+constexpr Query queries[] = {{"metadata.name", "web"}, {"a", "b"}, {"", "x"}};
+
+void expect_same_everywhere(std::string_view input,
+                            std::initializer_list<std::size_t> threads,
+                            std::initializer_list<std::uint32_t> seeds) {
+  for (const Query& query : queries) {
+    SCOPED_TRACE(std::string(query.path) + " = " + std::string(query.value));
+    const Found whole = search_whole(input, query.path, query.value);
+    for (const std::size_t count : threads) {
+      for (const std::uint32_t seed : seeds) {
+        SCOPED_TRACE("threads " + std::to_string(count) + ", seed " +
+                     std::to_string(seed));
+        Delivery delivery;
+        delivery.threads = count;
+        delivery.seed = seed;
+        // Trickled, pieces are searched as they come; in one burst, they
+        // queue up for the workers.
+        for (const bool burst : {false, true}) {
+          SCOPED_TRACE(burst ? "in one burst" : "trickled");
+          delivery.most_per_write = burst ? 1 << 20 : 64;
+          delivery.pauses = !burst;
+          const Found streamed =
+              search_streamed(input, query.path, query.value, delivery);
+          EXPECT_EQ(streamed.data, whole.data);
+          EXPECT_EQ(streamed.failed, whole.failed);
+          EXPECT_EQ(streamed.text, whole.text);
+        }
+      }
+    }
+  }
+}
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// A document that copies an anchored 100-node sequence `aliases` times.
+std::string copying_document(int aliases) {
+  std::string anchored = "---\nkeep: &x [";
+  for (int i = 0; i < 99; ++i) anchored += "1, ";
+  anchored += "1]\ncopies: [";
+  for (int i = 0; i < aliases; ++i) anchored += i == 0 ? "*x" : ", *x";
+  return anchored + "]\n";
+}
+
+// A document of many plain nodes, which raise the allowance of later ones.
+std::string wide_document(int nodes) {
+  return "---\nmany: [" + repeated("0, ", nodes) + "0]\n";
+}
+
+TEST(search_input, agrees_with_one_reader_of_the_whole_stream) {
+  struct Case {
+    const char* name;
+    std::string stream;
+  };
+  const std::string web = "---\nmetadata:\n  name: web\na: b\n";
+  const std::string other = "---\nmetadata:\n  name: db\nspec: [1, 2]\n";
+  const Case cases[] = {
+      {"matches among many documents", repeated(other + web + other, 30)},
+      {"a bare first document, end markers, directives",
+       "a: b\n...\n%YAML 1.2\n---\nmetadata: {name: web}\n...\n# c\n---\n"
+       "a: b\n"},
+      {"a % line that is text", "a\n%x\n---\na: b\n"},
+      {"anchors and aliases within documents",
+       repeated("---\nmetadata: &m\n  name: web\ncopy: *m\na: &v b\n", 20)},
+      {"an alias naming an anchor of an earlier document",
+       "---\na: &v b\n---\na: *v\n"},
+      {"malformed after the matches", repeated(web, 20) + "---\n[a, b\n"},
+      {"malformed first", "---\n]\n" + repeated(web, 20)},
+      {"not UTF-8 in the middle",
+       repeated(web, 10) + "---\na: \xff\n" + repeated(web, 10)},
+      {"a code point cut by the end of input", web + "a: \xe2\x82"},
+      {"a surrogate", "\xed\xa0\x80\n"},
+      {"blank lines, comments and no final line feed",
+       "\n\n# c\n---\n\na: b\n---\nmetadata:\n  name: web"},
+      {"empty documents", "---\n---\n...\n---\n"},
+      {"only comments", "# nothing here\n"},
+      {"empty input", ""},
+      // Each piece alone is within the allowance; the stream is not.
+      {"copies over the allowance only over the whole stream",
+       repeated(copying_document(500), 3) + web},
+      // The last document alone is over the allowance; after the wide
+      // one it is not.
+      {"copies allowed by the nodes of earlier documents",
+       wide_document(12000) + copying_document(1200) + web},
+      {"copies over the allowance in one document",
+       web + copying_document(1300)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_same_everywhere(c.stream, {1, 2, 3, 8}, {1, 2});
+  }
+}
+
+TEST(search_input, a_match_past_the_budget_so_far_waits_for_the_whole_input) {
+  // 20,000 copies of a 4,000-byte text: 80 MB of output from 84 KB of
+  // input, more than the budget of the input read up to there; the input
+  // after it raises the budget enough. Without that input, the same match
+  // is over the budget.
+  const std::string text(4000, 'x');
+  std::string copies = "---\nmetadata:\n  name: web\nt: &t " + text + "\nc: [";
+  for (int i = 0; i < 20000; ++i) copies += i == 0 ? "*t" : ", *t";
+  copies += "]\n";
+  const std::string filler = repeated("---\nmetadata:\n  name: db\n", 8000);
+  for (const bool with_filler : {true, false}) {
+    SCOPED_TRACE(with_filler ? "more input after it" : "nothing after it");
+    const std::string input = with_filler ? copies + filler : copies;
+    const Found whole = search_whole(input, "metadata.name", "web");
+    EXPECT_EQ(whole.failed, !with_filler);
+    for (const std::size_t threads : {1UL, 3UL}) {
+      SCOPED_TRACE(threads);
+      Delivery delivery;
+      delivery.threads = threads;
+      delivery.piece_bytes = 4096;
+      delivery.most_per_write = 1 << 16;
+      delivery.pauses = false;
+      const Found streamed =
+          search_streamed(input, "metadata.name", "web", delivery);
+      EXPECT_EQ(streamed.failed, whole.failed);
+      EXPECT_TRUE(streamed.text == whole.text);
+    }
+  }
+}
+
+// The yaml-test-suite's streams and the fuzz corpora, each as one input.
+std::vector<std::filesystem::path> sample_inputs() {
+  std::vector<std::filesystem::path> inputs;
+  const char* suite_env = std::getenv("QELT_YAML_TEST_SUITE_DIR");
+  const std::filesystem::path source(QELT_SOURCE_DIR);
+  const std::filesystem::path suite =
+      suite_env != nullptr ? std::filesystem::path(suite_env)
+                           : source / ".." / "shared" / "yaml-test-suite";
+  std::error_code error;
+  for (const auto& root : {suite, source / "fuzz" / "corpus"}) {
+    if (!std::filesystem::is_directory(root, error)) continue;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(root, error)) {
+      if (!entry.is_regular_file()) continue;
+      const std::filesystem::path& path = entry.path();
+      if (root == suite && path.filename() != "in.yaml") continue;
+      inputs.push_back(path);
+    }
+  }
+  return inputs;
+}
+
+TEST(search_input, agrees_on_the_suite_and_the_fuzz_corpora) {
+  const std::vector<std::filesystem::path> inputs = sample_inputs();
+  if (inputs.empty()) GTEST_SKIP() << "no suite and no corpus found";
+  for (const std::filesystem::path& path : inputs) {
+    SCOPED_TRACE(path.string());
+    const std::optional<std::string> input = qelt::testing::read_file(path);
+    ASSERT_TRUE(input.has_value());
+    expect_same_everywhere(*input, {1, 3}, {3});
+  }
+}
+
+}  // namespace

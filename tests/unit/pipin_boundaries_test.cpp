@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pipin/boundaries.h"
+
+namespace {
+
+using qelt::pipin::BoundaryScanner;
+
+// The pieces a stream is cut into when every cut found is taken at once,
+// the text arriving in pieces of `step` bytes (0: all at once).
+std::vector<std::string> pieces_of(std::string_view stream, std::size_t step) {
+  std::vector<std::string> pieces;
+  BoundaryScanner scanner;
+  std::string held;
+  std::size_t given = 0;
+  for (;;) {
+    const std::size_t more = step == 0 ? stream.size() - given
+                                       : std::min(step, stream.size() - given);
+    held.append(stream.substr(given, more));
+    given += more;
+    const bool at_end = given == stream.size();
+    scanner.scan(held, at_end);
+    if (const std::size_t cut = scanner.last_cut(); cut > 0) {
+      pieces.push_back(held.substr(0, cut));
+      held.erase(0, cut);
+      scanner.drop_front(cut);
+    }
+    if (at_end) break;
+  }
+  if (!held.empty()) pieces.push_back(held);
+  return pieces;
+}
+
+TEST(boundary_scanner, cuts_where_a_document_may_begin_and_nowhere_else) {
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"one bare document", "a: 1\nb: 2\n", {"a: 1\nb: 2\n"}},
+      {"before each start marker",
+       "---\na: 1\n---\nb: 2\n--- c\n",
+       {"---\na: 1\n", "---\nb: 2\n", "--- c\n"}},
+      {"a bare first document", "a\n---\nb", {"a\n", "---\nb"}},
+      {"a marker at the end of input", "a\n---", {"a\n", "---"}},
+      {"markers followed by a tab or a carriage return",
+       "a\n---\tb\n---\r\nc\n",
+       {"a\n", "---\tb\n", "---\r\nc\n"}},
+      {"not markers: more dashes, text after, indented",
+       "a\n----\n---x\n ---\n-- -\n",
+       {"a\n----\n---x\n ---\n-- -\n"}},
+      {"a % line inside a document is text",
+       "a\n%x\n---\nb\n",
+       {"a\n%x\n", "---\nb\n"}},
+      {"directives after an end marker go with their document",
+       "a\n...\n%YAML 1.2\n# c\n%TAG ! !x\n---\nb\n",
+       {"a\n...\n", "%YAML 1.2\n# c\n%TAG ! !x\n---\nb\n"}},
+      {"blank and comment lines after an end marker stay behind",
+       "a\n...\n\n  # c\n---\nb\n",
+       {"a\n...\n\n  # c\n", "---\nb\n"}},
+      {"directives at the stream's start",
+       "%YAML 1.2\n---\na\n---\nb\n",
+       {"%YAML 1.2\n---\na\n", "---\nb\n"}},
+      {"a byte-order mark at the start",
+       "\xEF\xBB\xBF%YAML 1.2\n---\na\n",
+       {"\xEF\xBB\xBF%YAML 1.2\n---\na\n"}},
+      {"a byte-order mark later holds the next cut back",
+       "a\n...\n\xEF\xBB\xBF---\nb\n---\nc\n",
+       {"a\n...\n\xEF\xBB\xBF---\nb\n", "---\nc\n"}},
+      {"text after an end marker",
+       "a\n...\nb\n---\nc\n",
+       {"a\n...\nb\n", "---\nc\n"}},
+      {"a marker line inside a quoted scalar still cuts",
+       "a: \"x\n---\ny\"\n",
+       {"a: \"x\n", "---\ny\"\n"}},
+      {"long blank and comment lines between documents",
+       "a\n...\n" + std::string(300, ' ') + "\n  #" + std::string(300, 'c') +
+           "\n%YAML 1.2\n---\nb\n",
+       {"a\n...\n" + std::string(300, ' ') + "\n  #" + std::string(300, 'c') +
+            "\n",
+        "%YAML 1.2\n---\nb\n"}},
+      {"a long first line",
+       std::string(300, 'x') + "\n---\nb",
+       {std::string(300, 'x') + "\n", "---\nb"}},
+      {"a lone carriage return is not looked at",
+       "a\r---\rb\n",
+       {"a\r---\rb\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A byte at a time, every cut is taken on its own.
+    EXPECT_EQ(pieces_of(c.stream, 1), c.pieces);
+    // In larger steps only the latest cut of a step is taken: the pieces
+    // join some of the expected ones.
+    std::set<std::size_t> expected_cuts;
+    std::size_t at = 0;
+    for (const std::string& piece : c.pieces)
+      expected_cuts.insert(at += piece.size());
+    for (const std::size_t step : {0UL, 2UL, 3UL, 5UL, 17UL}) {
+      SCOPED_TRACE(step);
+      std::string joined;
+      for (const std::string& piece : pieces_of(c.stream, step)) {
+        joined += piece;
+        EXPECT_TRUE(expected_cuts.contains(joined.size())) << joined;
+      }
+      EXPECT_EQ(joined, c.stream);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pipin/pump.h"
+
+namespace {
+
+using qelt::pipin::Piece;
+using qelt::pipin::PieceSource;
+using qelt::pipin::PumpEnd;
+using qelt::pipin::PumpOptions;
+using qelt::pipin::start_pump_on;
+
+struct Write {
+  int delay_ms = 0;  // waited before the bytes are written
+  std::string bytes;
+};
+
+// A pipe whose writing end a thread fills with the writes, one by one, then
+// closes; its reading end goes to a pump.
+class FedPipe {
+ public:
+  explicit FedPipe(std::vector<Write> writes) {
+    ::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    read_end_ = fds[0];
+    writer_ = std::thread([fd = fds[1], writes = std::move(writes)] {
+      for (const Write& write : writes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(write.delay_ms));
+        std::string_view left = write.bytes;
+        while (!left.empty()) {
+          const ssize_t n = ::write(fd, left.data(), left.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) break;
+          left.remove_prefix(static_cast<std::size_t>(n));
+        }
+      }
+      ::close(fd);
+    });
+  }
+  ~FedPipe() { writer_.join(); }
+  FedPipe(const FedPipe&) = delete;
+  FedPipe& operator=(const FedPipe&) = delete;
+  /// The reading end, for the pump to own.
+  [[nodiscard]] int take_read_end() { return std::exchange(read_end_, -1); }
+
+ private:
+  int read_end_ = -1;
+  std::thread writer_;
+};
+
+std::string documents(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += "---\nmetadata:\n  name: app-" + std::to_string(i) + "\n";
+  }
+  return text;
+}
+
+TEST(pump, pieces_are_whole_documents_in_order_and_cover_the_input) {
+  struct Case {
+    const char* name;
+    std::vector<Write> writes;
+  };
+  const std::string many = documents(40000);  // over a MiB
+  const std::string huge = "---\nlist: [" + std::string(3 << 20, 'x') + "]\n";
+  const Case cases[] = {
+      {"many documents at once", {{0, many}}},
+      {"documents cut across writes with pauses",
+       {{0, "---\na: 1\n--"}, {30, "-\nb: 2\n---"}, {30, "\nc: 3\n"}}},
+      {"one document larger than a piece", {{0, huge + many}}},
+      {"no final line feed", {{0, "a: 1\n---\nb"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expected;
+    for (const Write& write : c.writes) expected += write.bytes;
+    FedPipe pipe(c.writes);
+    PumpOptions options;
+    options.piece_bytes = 64 << 10;
+    PieceSource source = start_pump_on(pipe.take_read_end(), options);
+    std::string covered;
+    std::size_t index = 0;
+    while (std::optional<Piece> piece = source.next()) {
+      EXPECT_EQ(piece->index, index++);
+      const std::string_view text = piece->text.view();
+      ASSERT_FALSE(text.empty());
+      // Every piece after the first begins with a document.
+      if (!covered.empty()) {
+        EXPECT_TRUE(text.starts_with("---")) << text;
+      }
+      covered += text;
+      source.recycle(std::move(piece->text));
+    }
+    EXPECT_TRUE(covered == expected);
+    const PumpEnd end = source.end();
+    EXPECT_EQ(end.bytes, expected.size());
+    EXPECT_FALSE(end.failure.has_value());
+  }
+}
+
+TEST(pump, a_pause_hands_over_the_documents_so_far) {
+  // The first documents must come while the producer still holds back.
+  FedPipe pipe({{0, "---\na: 1\n---\nb: 2\n"}, {2000, "---\nc: 3\n"}});
+  PieceSource source = start_pump_on(pipe.take_read_end());
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<Piece> first = source.next();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(first->text.view(), "---\na: 1\n");
+  std::string rest;
+  while (std::optional<Piece> piece = source.next()) rest += piece->text.view();
+  EXPECT_EQ(rest, "---\nb: 2\n---\nc: 3\n");
+}
+
+TEST(pump, failed_read_is_told_as_a_value) {
+  // Reading a directory fails with EISDIR.
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  PieceSource source = start_pump_on(directory);
+  EXPECT_FALSE(source.next().has_value());
+  const PumpEnd end = source.end();
+  EXPECT_TRUE(end.failure.has_value());
+  EXPECT_EQ(end.bytes, 0U);
+}
+
+TEST(pump, an_abandoned_source_ends_the_pump) {
+  FedPipe pipe({{0, documents(200000)}});
+  PumpOptions options;
+  options.piece_bytes = 4 << 10;
+  PieceSource source = start_pump_on(pipe.take_read_end(), options);
+  ASSERT_TRUE(source.next().has_value());
+  // The pump stops at its next hand-over and closes the pipe: the writer
+  // then fails instead of blocking, and the test ends.
+  source.abandon();
+}
+
+}  // namespace
