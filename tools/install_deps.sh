@@ -14,6 +14,9 @@ command -v file >/dev/null || need+=(file)
 command -v groff >/dev/null || need+=(groff-base)
 # The read-back check (readback.pyyaml) and the benchmarks' PyYAML peer.
 /usr/bin/python3 -c 'import yaml' 2>/dev/null || need+=(python3-yaml)
+# fuzz_differential's second reader (fuzz.differential is skipped without
+# it) and the benchmarks' libfyaml peer.
+[ -f /usr/include/libfyaml.h ] || need+=(libfyaml-dev)
 # The Go read-back check (readback.goyaml): go-yaml v2 and v3, kubectl's
 # and kustomize's readers, built offline; without Go's recommended extras.
 go_need=()
@@ -22,7 +25,6 @@ command -v go >/dev/null || go_need+=(golang-go)
 [ -f /usr/share/gocode/src/gopkg.in/yaml.v3/yaml.go ] || go_need+=(golang-gopkg-yaml.v3-dev)
 if [ "${1:-}" = "--bench" ]; then
   [ -f /usr/include/yaml.h ] || need+=(libyaml-dev)
-  [ -f /usr/include/libfyaml.h ] || need+=(libfyaml-dev)
   command -v hyperfine >/dev/null || need+=(hyperfine)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
