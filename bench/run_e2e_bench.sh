@@ -10,14 +10,16 @@
 #   json      a 22 MB one-line JSON List (metadata.name: read all, no match)
 #   huge      a 1 GB stream: peak memory, to show that it stays flat
 #   peers     a 30 MB stream beside the libfyaml and PyYAML filters
+#             (PEERS_MB sets its size: the peers take minutes on 300 MB)
 #
 #   bench/run_e2e_bench.sh [PART...]     (default: every part)
 #
 # Environment: RUNS (paired rounds; default 5), BUILD_DIR (default
 # build/bench), SIZE_MB (default 300), JSON_MB (default 22), HUGE_MB
-# (default 1000). Streams are generated into build/bench-data/ and reused
-# when present. tools/install_deps.sh --bench installs the peers' libraries
-# and hyperfine; a peer that is missing is skipped.
+# (default 1000), PEERS_MB (default 30). Streams are generated into
+# build/bench-data/ and reused when present. tools/install_deps.sh --bench
+# installs the peers' libraries and hyperfine; a peer that is missing is
+# skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -189,7 +191,7 @@ PY
       runs=$runs_before
       ;;
     peers)
-      file=$(stream_file yaml 30)
+      file=$(stream_file yaml "${PEERS_MB:-30}")
       paired peers "$file" \
         "cat|cat" \
         "qelt|$qelt bench-target" \
