@@ -271,7 +271,8 @@ class Parser {
                                         std::int64_t min_indent);
   [[nodiscard]] bool read_escape(std::int64_t min_indent, std::size_t floor);
 
-  // fast.cpp: the fast paths, for the plainest lines of block collections.
+  // fast.cpp: the fast paths, for the plainest lines of block collections
+  // and the entries of flow mappings written as JSON.
   // Each gives the event it read, or declined, leaving the input as it was
   // for the general path.
   using FastResult = std::optional<EventKind>;
@@ -293,6 +294,8 @@ class Parser {
   FastResult fast_nested_collection(Frame& frame);
   FastResult fast_root_mapping();
   FastResult fast_entry(Frame& frame);
+  FastResult fast_json_entry(Frame& frame);
+  void fast_json_value(Frame& frame);
 
   // block_scalar.cpp: literal and folded scalars.
   [[nodiscard]] bool read_block_header(std::int64_t& indicator,
