@@ -47,6 +47,7 @@ class Parser {
   /// The next event; after stream_end or failed it keeps giving that.
   [[nodiscard]] EventKind next() {
     if (pending_ != EventKind::failed) return take_pending();
+    second_slot_ = false;
     return next_event();
   }
 
@@ -55,10 +56,12 @@ class Parser {
     return doc_start_;
   }
   [[nodiscard]] const DocumentEnd& document_end() const { return doc_end_; }
-  [[nodiscard]] const Scalar& scalar() const { return scalar_; }
+  [[nodiscard]] const Scalar& scalar() const {
+    return second_slot_ ? pending_scalar_ : scalar_;
+  }
   [[nodiscard]] const Alias& alias() const { return alias_; }
   [[nodiscard]] const CollectionStart& collection() const {
-    return collection_;
+    return second_slot_ ? pending_collection_ : collection_;
   }
   [[nodiscard]] const ReadFailure& failure() const { return failure_; }
   /// The place of the last event, for a handler that stops the read there.
@@ -129,15 +132,14 @@ class Parser {
   enum class KeyPlace : std::uint8_t { new_mapping, new_pair, open_mapping };
 
   // parser.cpp: events, frames and failures.
+  // Hands out the pending event where it lies, copying nothing.
   EventKind take_pending() {
     const EventKind kind = pending_;
     pending_ = EventKind::failed;
-    if (kind == EventKind::sequence_start || kind == EventKind::mapping_start) {
-      collection_ = pending_collection_;
-    } else if (pending_in_second_slot_) {
-      scalar_ = pending_scalar_;
-      pending_in_second_slot_ = false;
-    }
+    second_slot_ = pending_in_second_slot_ ||
+                   kind == EventKind::sequence_start ||
+                   kind == EventKind::mapping_start;
+    pending_in_second_slot_ = false;
     return kind;
   }
   EventKind next_event();
@@ -330,11 +332,12 @@ class Parser {
 
   // An event found with the one before it; failed: none. A pending scalar
   // is in scalar_, or in pending_scalar_ when it is a value read with its
-  // key.
+  // key; a pending collection start is in pending_collection_.
   EventKind pending_ = EventKind::failed;
   CollectionStart pending_collection_;
   Scalar pending_scalar_;
   bool pending_in_second_slot_ = false;
+  bool second_slot_ = false;  // the last event is in pending_*
 
   DocumentStart doc_start_;
   DocumentEnd doc_end_;
