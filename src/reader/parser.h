@@ -257,7 +257,17 @@ class Parser {
   [[nodiscard]] bool read_alias(bool flow);
 
   // scalars.cpp: plain and quoted scalars.
-  [[nodiscard]] const char* skip_quoted_text(const char* p, char quote) const;
+  /// Past the text of a quoted scalar that needs no second look: up to its
+  /// quote, a backslash in double quotes, a break or a control character.
+  /// Inline: the fast paths call it for every quoted text.
+  [[nodiscard]] const char* skip_quoted_text(const char* p, char quote) const {
+    const char other = quote == '"' ? '\\' : quote;
+    p = chars::next_quoted_stop(p, end_, quote, other);
+    while (p < end_ && *p == '\t') {
+      p = chars::next_quoted_stop(p + 1, end_, quote, other);
+    }
+    return p;
+  }
   void set_text(const char* start, const char* end);
   void set_scratch_text();
   [[nodiscard]] bool printable_here();
