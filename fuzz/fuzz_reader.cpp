@@ -2,12 +2,15 @@
 // crash, and what it delivers must hold together: marks inside the input,
 // texts flagged as views of the input lying inside it, documents and
 // collections balanced, mappings ending after whole key-value pairs, nesting
-// within the limit. A second read stops part-way and must have delivered
-// the same events as the first up to there, then nothing more.
+// within the limit. A read with the fast paths off must give the same
+// events, marks and failure as the first. A further read stops part-way and
+// must have delivered the same events as the first up to there, then nothing
+// more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +63,7 @@ class CheckingHandler {
   bool on_scalar(const Scalar& scalar) {
     add_node();
     touch(scalar.text);
+    marks_ += scalar.text_in_input ? 'v' : 'o';
     if (scalar.text_in_input) check(lies_in_input(scalar.text));
     touch(scalar.anchor);
     check_tag(scalar.tag);
@@ -93,6 +97,8 @@ class CheckingHandler {
   [[nodiscard]] std::size_t events() const { return events_; }
   [[nodiscard]] bool ended() const { return ended_; }
   [[nodiscard]] const std::string& text() const { return formatter_.text(); }
+  /// Each event's mark, and whether a scalar's text is a view of the input.
+  [[nodiscard]] const std::string& marks() const { return marks_; }
 
  private:
   struct Open {
@@ -138,6 +144,8 @@ class CheckingHandler {
   }
   void check_mark(const Mark& mark) {
     check(mark.line >= 1 && mark.column >= 1 && mark.offset <= input_.size());
+    marks_ += std::to_string(mark.offset) + ":" + std::to_string(mark.line) +
+              ":" + std::to_string(mark.column) + " ";
   }
   [[nodiscard]] bool lies_in_input(std::string_view text) const {
     if (text.empty()) return true;
@@ -153,6 +161,7 @@ class CheckingHandler {
   std::string_view input_;
   std::size_t stop_at_;
   qelt::tools::EventFormatter formatter_;
+  std::string marks_;
   std::vector<Open> open_;
   std::size_t events_ = 0;
   std::size_t checksum_ = 0;
@@ -163,6 +172,14 @@ class CheckingHandler {
   bool has_root_ = false;
 };
 
+bool same_failure(const std::optional<ReadFailure>& a,
+                  const std::optional<ReadFailure>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return a->line == b->line && a->column == b->column &&
+         a->message == b->message &&
+         a->stopped_by_handler == b->stopped_by_handler;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -171,6 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckingHandler whole(input, 0);
   const auto failure = read_stream(input, whole);
   check(failure ? !failure->stopped_by_handler : whole.ended());
+
+  CheckingHandler general(input, 0);
+  check(same_failure(failure, read_stream(input, general, FastPaths::off)));
+  check(whole.text() == general.text() && whole.marks() == general.marks());
   if (whole.events() < 2) return 0;
 
   // Stop at an event picked from the input's first bytes.

@@ -14,9 +14,11 @@ command -v file >/dev/null || need+=(file)
 command -v groff >/dev/null || need+=(groff-base)
 # The read-back check (readback.pyyaml) and the benchmarks' PyYAML peer.
 /usr/bin/python3 -c 'import yaml' 2>/dev/null || need+=(python3-yaml)
+# fuzz_differential's second reader (fuzz.differential is skipped without
+# it) and the benchmarks' libfyaml peer.
+[ -f /usr/include/libfyaml.h ] || need+=(libfyaml-dev)
 if [ "${1:-}" = "--bench" ]; then
   [ -f /usr/include/yaml.h ] || need+=(libyaml-dev)
-  [ -f /usr/include/libfyaml.h ] || need+=(libfyaml-dev)
   command -v hyperfine >/dev/null || need+=(hyperfine)
 fi
 if [ "${1:-}" = "--fuzz" ]; then

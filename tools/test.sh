@@ -27,13 +27,15 @@ fail() {
 lint=$(groff -man -ww -z doc/qelt.1 2>&1)
 [ -z "$lint" ] || fail "the man page has warnings:"$'\n'"$lint"
 
+# run_build DIR CMAKE-ARGS...; with target and tests set, builds only that
+# target and runs only the tests whose names match tests.
 run_build() {
   local dir=$1
   shift
   cmake -S . -B "$dir" "${generator[@]}" -DQELT_WERROR=ON -DQELT_BUILD_TESTS=ON \
     -DQELT_BUILD_BENCH=OFF "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
+  cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 ${tests:+-R "$tests"}
 }
 
 # The packages of a built tree: the .deb, unpacked as dpkg would install it,
@@ -77,6 +79,9 @@ check_plain_install() {
 run_build build/release -DCMAKE_BUILD_TYPE=Release
 check_package build/release
 run_build build/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+# The reader's byte-at-a-time paths, under its own tests, the suite and the fuzz corpora.
+target=reader_tests tests='^(read_stream|Parser|BlockScalarText|append_escape|trim_trailing_blanks|suite|fuzz)\.' \
+  run_build build/novector -DCMAKE_BUILD_TYPE=Release -DQELT_NO_VECTOR=ON
 run_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_SANITIZE=address,undefined
 run_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_SANITIZE=thread
 check_plain_install

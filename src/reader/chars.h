@@ -2,6 +2,8 @@
 // on them, for the reader's loops. Bytes of multi-byte UTF-8 characters
 // count as content, but for the lead bytes of the few characters outside
 // YAML's printable set, which a closer look tells apart.
+// QELT_NO_VECTOR (a test build) turns the scans of 16 and 8 bytes at a time
+// off, so that the byte-at-a-time loops run the tests.
 #pragma once
 
 #include <array>
@@ -10,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
 #include <emmintrin.h>
 #endif
 
@@ -126,7 +128,7 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
       .starts_with(byte_order_mark);
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
 /// Of 16 bytes, those that are DEL or suspect (0xC2, 0xEF).
 [[nodiscard]] inline __m128i del_or_suspect(__m128i bytes) {
   return _mm_or_si128(
@@ -155,7 +157,7 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 /// ASCII, and so costs no more than one test for them all.
 [[nodiscard]] inline const char* next_plain_stop(const char* p, const char* end,
                                                  bool flow) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
   if (!flow) {
     const __m128i top_low = _mm_set1_epi8(0x20);
     const __m128i colon = _mm_set1_epi8(':');
@@ -186,7 +188,7 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 [[nodiscard]] inline const char* next_quoted_stop(const char* p,
                                                   const char* end, char a,
                                                   char b) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
   const __m128i top_control = _mm_set1_epi8(0x1f);
   const __m128i first = _mm_set1_epi8(a);
   const __m128i second = _mm_set1_epi8(b);
@@ -213,7 +215,7 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 /// time where the machine can.
 [[nodiscard]] inline const char* next_of(const char* p, const char* end, char a,
                                          char b, char c, char d) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
   const __m128i first = _mm_set1_epi8(a);
   const __m128i second = _mm_set1_epi8(b);
   const __m128i third = _mm_set1_epi8(c);
@@ -238,7 +240,7 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 /// or suspect; or end. 16 bytes at a time where the machine can.
 [[nodiscard]] inline const char* next_text_stop(const char* p,
                                                 const char* end) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
   const __m128i top_control = _mm_set1_epi8(0x1f);
   while (end - p >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -288,12 +290,14 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 
 /// Whether the n bytes at p are all spaces.
 [[nodiscard]] inline bool all_spaces(const char* p, std::size_t n) {
+#if !defined(QELT_NO_VECTOR)
   constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
   for (; n >= 8; n -= 8, p += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, p, 8);
     if (word != eight_spaces) return false;
   }
+#endif
   for (; n > 0; --n, ++p) {
     if (*p != ' ') return false;
   }
@@ -302,8 +306,9 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 
 /// The number of spaces from p on, eight bytes at a time where it can.
 [[nodiscard]] inline std::size_t count_spaces(const char* p, const char* end) {
-  constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
   const char* start = p;
+#if !defined(QELT_NO_VECTOR)
+  constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
   while (end - p >= 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, p, 8);
@@ -318,6 +323,7 @@ inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
     }
     p += 8;
   }
+#endif
   while (p < end && *p == ' ') ++p;
   return static_cast<std::size_t>(p - start);
 }

@@ -15,8 +15,8 @@ using style::StyledText;
 constexpr Color error_word_color = Color::rgb(175, 37, 21);
 constexpr Color error_message_color = Color::rgb(210, 99, 86);
 
-// A composed stop (a failed read, parse or write, or the line pump's
-// hand-over) is told by the exit status alone.
+// A composed stop (a failed read, parse or write, an invalid setting) is
+// told by the exit status alone.
 bool shows_screen(const base::FatalStop& stop) {
   return stop.kind() == base::StopKind::fixed && stop.message().size() >= 2;
 }

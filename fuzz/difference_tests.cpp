@@ -1,0 +1,583 @@
+#include "fuzz/difference_tests.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
+#include "fuzz/event_text.h"
+#include "tools/event_format.h"
+
+namespace qelt::fuzz {
+namespace {
+
+// The column (from 0) where the node whose header ends line begins: past
+// the indentation, any "- ", "? " and ": " indicators, to a "key: ".
+std::size_t parent_column(std::string_view line) {
+  std::size_t at = indentation_of(line);
+  std::size_t column = at;
+  while (at + 1 < line.size() &&
+         (line[at] == '-' || line[at] == '?' || line[at] == ':') &&
+         (line[at + 1] == ' ' || line[at + 1] == '\t')) {
+    column = at;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string_view::npos) return column;
+    if (line.find(": ", at) != std::string_view::npos) column = at;
+  }
+  return column;
+}
+
+}  // namespace
+
+bool only_qelt_rejects(const Difference& d) {
+  return !d.ours.accepted && d.theirs.accepted;
+}
+bool only_libfyaml_rejects(const Difference& d) {
+  return d.ours.accepted && !d.theirs.accepted;
+}
+bool both_accept(const Difference& d) {
+  return d.ours.accepted && d.theirs.accepted;
+}
+bool qelt_says(const Difference& d, std::string_view message) {
+  return only_qelt_rejects(d) && d.ours.failure == message;
+}
+std::string_view failure_place(const Difference& d) {
+  return at_place(d.input, d.ours.line, d.ours.column);
+}
+
+// Whether libfyaml's reading of changed equals qelt's of the input.
+bool libfyaml_agrees_on(const Difference& d, std::string_view changed) {
+  if (changed == d.input) return false;
+  const auto theirs = d.libfyaml(changed);
+  return theirs && theirs->accepted == d.ours.accepted &&
+         (!d.ours.accepted || theirs->events == d.ours.events);
+}
+
+// Whether qelt's reading of changed is libfyaml's of the input.
+bool qelt_reads_as_libfyaml(const Difference& d, std::string_view changed) {
+  if (changed == d.input) return false;
+  const Reading ours = d.qelt(changed);
+  return ours.accepted && ours.events == d.theirs.events;
+}
+
+// A C0 control other than tab, line feed and carriage return.
+bool is_c0_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+// DEL, a C1 control other than NEL, U+FFFE, U+FFFF or a byte-order mark
+// at the start of text.
+bool is_quoted_only(std::string_view text) {
+  if (text.starts_with('\x7f')) return true;
+  if (text.size() >= 2 && text[0] == '\xc2') {
+    const auto second = static_cast<unsigned char>(text[1]);
+    return second >= 0x80 && second <= 0x9f && second != 0x85;
+  }
+  return text.starts_with("\xef\xbf\xbe") || text.starts_with("\xef\xbf\xbf") ||
+         text.starts_with("\xef\xbb\xbf");
+}
+
+// Whether a line of input ends with a block scalar header after "key:",
+// "-", "?" or ":", the next line that is not blank is no more indented than
+// that node's parent, and libfyaml's events hold a block scalar whose text
+// begins with that line.
+bool libfyaml_takes_an_outdented_block_text(const Difference& d) {
+  const auto lines = input_lines_of(d.input);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    std::string_view header = lines[i];
+    // Without a comment after the header.
+    const std::size_t comment = std::min(header.find(" #"), header.find("\t#"));
+    header = header.substr(0, std::min(comment, header.size()));
+    while (!header.empty() &&
+           std::string_view("+-0123456789 \t\r").find(header.back()) !=
+               std::string_view::npos) {
+      header.remove_suffix(1);
+    }
+    if (!header.ends_with('|') && !header.ends_with('>')) continue;
+    header.remove_suffix(1);
+    if (!header.ends_with(' ') && !header.ends_with('\t')) continue;
+    const std::string_view trimmed = header.substr(indentation_of(header));
+    if (trimmed.empty() ||
+        (header.starts_with("--- ") || header.starts_with("---\t"))) {
+      continue;
+    }
+    std::size_t next = i + 1;
+    while (next < lines.size() &&
+           lines[next].find_first_not_of(" \r") == std::string_view::npos) {
+      ++next;
+    }
+    if (next == lines.size() ||
+        indentation_of(lines[next]) > parent_column(lines[i])) {
+      continue;
+    }
+    std::string text;
+    tools::append_escaped(text,
+                          lines[next].substr(indentation_of(lines[next])));
+    for (const std::string_view line : lines_of(d.theirs.events)) {
+      if (is_block_scalar(line) &&
+          scalar_of(line)->text.find(text) != std::string_view::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether libfyaml gave up at a block scalar that qelt reads: after the
+// events both give, qelt's go on with at most the starts of a document and
+// of collections, then a block scalar; libfyaml's stop, or give a first
+// part of that block scalar and end the document.
+bool libfyaml_gives_up_at_a_block_scalar(const Difference& d) {
+  if (!only_libfyaml_rejects(d)) return false;
+  const auto ours = lines_of(d.ours.events);
+  const auto theirs = lines_of(d.theirs.events);
+  const auto common = static_cast<std::size_t>(
+      std::mismatch(theirs.begin(), theirs.end(), ours.begin(), ours.end())
+          .first -
+      theirs.begin());
+  std::size_t next = common;
+  while (next < ours.size() && next - common < 3 &&
+         (ours[next].starts_with("+DOC") || ours[next].starts_with("+SEQ") ||
+          ours[next].starts_with("+MAP"))) {
+    ++next;
+  }
+  if (next >= ours.size() || !is_block_scalar(ours[next])) return false;
+  const std::size_t rest = theirs.size() - common;
+  if (rest == 0) return true;
+  if (rest > 2) return false;
+  const bool ends = rest == 1 || theirs[common + 1] == "-DOC";
+  if (next == common && is_block_scalar(theirs[common])) {
+    return ends && scalar_of(ours[next])
+                       ->text.starts_with(scalar_of(theirs[common])->text);
+  }
+  return ends && next > common && theirs[common].starts_with("+DOC");
+}
+
+// Indents one line of the input, or several in turn, one or two spaces
+// more, and says whether qelt then reads it as libfyaml read the input. A
+// line is tried when qelt's failure names indentation, when it follows a
+// line that opens a node on the next line ("key:", "-", "?" or ":") and is
+// no more indented than that, or when it is at column 0 of a document whose
+// root is a collection. None beginning with "- ", "#" or "%", and no
+// document marker, is tried: a compact sequence, a comment or a marker.
+bool indented_more_reads_as_libfyaml(const Difference& d) {
+  static constexpr std::string_view about_indentation[] = {
+      "a mapping key is indented wrongly",
+      "a sequence entry is indented wrongly",
+      "a flow collection's line is not indented enough",
+      "a quoted scalar's line is not indented enough",
+      "expected a mapping key"};
+  const bool names_indentation =
+      std::find(std::begin(about_indentation), std::end(about_indentation),
+                d.ours.failure) != std::end(about_indentation);
+  const bool root_collection = root_is_a_collection(d.theirs.events);
+  std::string input(d.input);
+  Reading ours = d.ours;
+  for (int round = 0; round < 4 && !ours.accepted && ours.line > 0; ++round) {
+    bool changed = false;
+    const std::uint64_t first = ours.line > 8 ? ours.line - 8 : 1;
+    for (std::uint64_t line = ours.line; line >= first && !changed; --line) {
+      const std::string_view text = at_place(input, line, 1);
+      const std::size_t indent = indentation_of(text);
+      const std::string_view content = text.substr(indent);
+      const bool marker =
+          indent == 0 &&
+          (content.starts_with("---") || content.starts_with("...")) &&
+          (content.size() == 3 ||
+           std::string_view(" \t\r\n").find(content[3]) != content.npos);
+      if (content.empty() || marker || content.starts_with('#') ||
+          content.starts_with('%') || content.starts_with("- ") ||
+          content.starts_with("-\n") || content.starts_with('\n')) {
+        continue;
+      }
+      const auto earlier = input_lines_of(
+          std::string_view(input).substr(0, input.size() - text.size()));
+      std::string_view opener;
+      for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
+        if (it->find_first_not_of(" \t\r") != std::string_view::npos) {
+          opener = *it;
+          break;
+        }
+      }
+      // Past its trailing blanks and properties ("- !tag", "key: &a").
+      for (bool more = true; more;) {
+        while (!opener.empty() &&
+               (opener.back() == ' ' || opener.back() == '\t' ||
+                opener.back() == '\r')) {
+          opener.remove_suffix(1);
+        }
+        const std::size_t word = opener.find_last_of(" \t");
+        const std::string_view last =
+            opener.substr(word == std::string_view::npos ? 0 : word + 1);
+        more = word != std::string_view::npos &&
+               (last.starts_with('!') || last.starts_with('&'));
+        if (more) opener.remove_suffix(last.size());
+      }
+      const bool opens = (opener.ends_with(':') || opener.ends_with('-') ||
+                          opener.ends_with('?')) &&
+                         indent <= indentation_of(opener);
+      if (!names_indentation && !opens && !(root_collection && indent == 0)) {
+        continue;
+      }
+      const std::size_t at = input.size() - text.size();
+      for (const std::string_view more : {" ", "  "}) {
+        std::string indented = input.substr(0, at);
+        indented.append(more);
+        indented.append(text);
+        const Reading tried = d.qelt(indented);
+        if (tried.accepted && tried.events == d.theirs.events) return true;
+        if (!tried.accepted && tried.line > ours.line && more == " ") {
+          input = indented;
+          ours = tried;
+          changed = true;
+          break;
+        }
+      }
+    }
+    if (!changed) break;
+  }
+  return false;
+}
+
+// The events with every run of quotes in a single-quoted scalar's text
+// shortened to one quote.
+std::string quote_runs_shortened(std::string_view events) {
+  std::string out;
+  for (const std::string_view line : lines_of(events)) {
+    const auto scalar = scalar_of(line);
+    const std::size_t text_at = scalar && scalar->style == '\''
+                                    ? line.size() - scalar->text.size()
+                                    : line.size();
+    out.append(line.substr(0, text_at));
+    for (std::size_t i = text_at; i < line.size(); ++i) {
+      if (i == text_at || line[i] != '\'' || out.back() != '\'') {
+        out.push_back(line[i]);
+      }
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+// The events with each "=VAL ::x" key followed by an empty value rewritten
+// as an empty key with the value "x".
+std::string colon_keys_as_values(std::string_view events) {
+  const auto lines = lines_of(events);
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto scalar = scalar_of(lines[i]);
+    if (scalar && scalar->style == ':' && scalar->text.starts_with(':') &&
+        i + 1 < lines.size() && lines[i + 1] == "=VAL :") {
+      out += lines[i].substr(0, lines[i].size() - scalar->text.size());
+      out += "\n=VAL :";
+      out += scalar->text.substr(1);
+      ++i;
+    } else {
+      out += lines[i];
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// The events with, in each folded scalar's text, every run of line breaks
+// before a space or a tab (a more-indented line) shortened to one.
+std::string breaks_before_spaced_lines_shortened(std::string_view events) {
+  std::string out;
+  for (const std::string_view line : lines_of(events)) {
+    const auto scalar = scalar_of(line);
+    if (!scalar || scalar->style != '>') {
+      out.append(line);
+      out.push_back('\n');
+      continue;
+    }
+    out.append(line.substr(0, line.size() - scalar->text.size()));
+    std::string_view text = scalar->text;
+    while (!text.empty()) {
+      std::size_t breaks = 0;
+      while (text.substr(breaks * 2).starts_with("\\n")) ++breaks;
+      const std::string_view after = text.substr(breaks * 2);
+      if (breaks > 1 && (after.starts_with(' ') || after.starts_with("\\t"))) {
+        out.append("\\n");
+      } else if (breaks > 0) {
+        out.append(text.substr(0, breaks * 2));
+      } else {
+        // One character, or one escape of two.
+        const std::size_t length = text.starts_with('\\') ? 2 : 1;
+        out.append(text.substr(0, length));
+        text.remove_prefix(std::min(length, text.size()));
+        continue;
+      }
+      text = after;
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+// The input with the indentation indicator of each top-level block scalar
+// header (a line of only "---", properties and the header) one greater.
+std::string top_level_indicators_bumped(std::string_view input) {
+  std::string out(input);
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::size_t at = start;
+    if (std::string_view(out).substr(at).starts_with("---")) at += 3;
+    for (;;) {
+      while (at < end && (out[at] == ' ' || out[at] == '\t')) ++at;
+      if (at < end && (out[at] == '!' || out[at] == '&')) {
+        while (at < end && out[at] != ' ' && out[at] != '\t') ++at;
+        continue;
+      }
+      break;
+    }
+    if (at < end && (out[at] == '|' || out[at] == '>')) {
+      for (std::size_t i = at + 1; i < end && i < at + 3; ++i) {
+        if (out[i] >= '1' && out[i] <= '8') {
+          ++out[i];
+          break;
+        }
+      }
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+// The input with ":" before "," or "}" followed by a space.
+std::string colons_spaced(std::string_view input) {
+  std::string out;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    out.push_back(input[i]);
+    if (input[i] == ':' && i + 1 < input.size() &&
+        (input[i + 1] == ',' || input[i + 1] == '}')) {
+      out.push_back(' ');
+    }
+  }
+  return out;
+}
+
+// The input with the tabs that begin its first line holding a node made
+// spaces.
+std::string first_node_tabs_spaced(std::string_view input) {
+  std::string out(input);
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t content = out.find_first_not_of(" \t", start);
+    if (content == std::string::npos) break;
+    if (out[content] == '\n' || out[content] == '\r' || out[content] == '#') {
+      start = out.find('\n', content);
+      if (start == std::string::npos) break;
+      ++start;
+      continue;
+    }
+    // Not before a block collection, which tabs cannot indent (rule 63).
+    const std::size_t end = std::min(out.find('\n', content), out.size());
+    const std::string_view line(out.data() + content, end - content);
+    const bool block =
+        line.find(": ") != line.npos || line.ends_with(':') ||
+        ((line.starts_with('-') || line.starts_with('?') ||
+          line.starts_with(':')) &&
+         (line.size() == 1 || line[1] == ' ' || line[1] == '\t'));
+    if (!block) {
+      for (std::size_t i = start; i < content; ++i) out[i] = ' ';
+    }
+    break;
+  }
+  return out;
+}
+
+}  // namespace qelt::fuzz
+
+namespace qelt::fuzz {
+
+bool an_alias_without_its_anchor(std::string_view events) {
+  std::vector<std::string_view> anchors;
+  for (const std::string_view line : lines_of(events)) {
+    if (line.starts_with("+DOC")) anchors.clear();
+    if (line.starts_with("=ALI *")) {
+      if (std::find(anchors.begin(), anchors.end(), line.substr(6)) ==
+          anchors.end()) {
+        return true;
+      }
+      continue;
+    }
+    const std::size_t anchor = line.find(" &");
+    if (anchor != std::string_view::npos) {
+      const std::size_t end = std::min(line.find(' ', anchor + 2), line.size());
+      anchors.push_back(line.substr(anchor + 2, end - anchor - 2));
+    }
+  }
+  return false;
+}
+
+std::string blank_line_tabs_removed(std::string_view input) {
+  // Only the blank lines that end the input: inside a quoted scalar a line
+  // of only a tab is no empty line (rule 70).
+  std::size_t end = input.size();
+  while (end > 0 && std::string_view(" \t\r\n").find(input[end - 1]) !=
+                        std::string_view::npos) {
+    --end;
+  }
+  std::string out(input.substr(0, end));
+  out.append(without(input.substr(end), "\t"));
+  return out;
+}
+
+bool quoted_only_outside_quotes_before(const Difference& d) {
+  if (d.input.find_first_of("'\"") == std::string_view::npos) {
+    for (std::size_t i = 0; i < d.input.size(); ++i) {
+      if (is_quoted_only(d.input.substr(i))) return true;
+    }
+  }
+  const std::string_view place = failure_place(d);
+  // The input to the end of the failure's line.
+  const std::size_t end = std::min(
+      d.input.find('\n', d.input.size() - place.size()), d.input.size());
+  const std::string_view upto = d.input.substr(0, end);
+  for (const std::string_view line : lines_of(upto)) {
+    if (line.find_first_of("'\"") != std::string_view::npos) continue;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (is_quoted_only(line.substr(i))) return true;
+    }
+  }
+  return false;
+}
+
+bool libfyaml_runs_a_tag_into_a_flow_indicator(const Difference& d) {
+  const auto ours = tags_of(d.ours.events);
+  const auto theirs = tags_of(d.theirs.events);
+  for (std::string_view their : theirs) {
+    their.remove_suffix(1);  // '>'
+    for (std::string_view our : ours) {
+      our.remove_suffix(1);
+      if (their.size() > our.size() && their.starts_with(our) &&
+          std::string_view(",[]{}").find(their[our.size()]) !=
+              std::string_view::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string spaces_after_escaped_backslashes_removed(std::string_view events) {
+  std::string out;
+  for (const std::string_view line : lines_of(events)) {
+    const auto scalar = scalar_of(line);
+    if (!scalar || scalar->style != '"') {
+      out.append(line);
+    } else {
+      out.append(line.substr(0, line.size() - scalar->text.size()));
+      const std::string_view text = scalar->text;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        out.push_back(text[i]);
+        // "\\" is one escaped backslash; drop the space after it.
+        if (text.substr(i).starts_with("\\\\ ")) {
+          out.push_back('\\');
+          i += 2;
+        } else if (text[i] == '\\' && i + 1 < text.size()) {
+          out.push_back(text[++i]);
+        }
+      }
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+bool libfyaml_agrees_without_nel(const Difference& d) {
+  constexpr std::string_view nel = "\xc2\x85";
+  if (d.input.find(nel) == std::string_view::npos) return false;
+  std::string input;
+  for (const std::string_view part : {d.input}) {
+    for (std::size_t at = 0; at < part.size();) {
+      const std::size_t found = part.find(nel, at);
+      input.append(part.substr(at, found - at));
+      if (found == std::string_view::npos) break;
+      input.push_back('N');
+      at = found + nel.size();
+    }
+  }
+  std::string ours;
+  const std::string_view events = d.ours.events;
+  for (std::size_t at = 0; at < events.size();) {
+    const std::size_t found = events.find(nel, at);
+    ours.append(events.substr(at, found - at));
+    if (found == std::string_view::npos) break;
+    ours.push_back('N');
+    at = found + nel.size();
+  }
+  const auto theirs = d.libfyaml(input);
+  return theirs && theirs->accepted && theirs->events == ours;
+}
+
+std::string indicator_tabs_spaced(std::string_view input) {
+  std::string out;
+  for (const std::string_view line : lines_of(input)) {
+    std::string changed(line);
+    const std::size_t at = indentation_of(line);
+    std::size_t end = at + 1;
+    while (end < line.size() && (line[end] == '\t' || line[end] == ' ')) {
+      ++end;
+    }
+    if (at + 1 < line.size() &&
+        std::string_view("?-:").find(line[at]) != std::string_view::npos &&
+        line.substr(at + 1, end - at - 1).find('\t') !=
+            std::string_view::npos) {
+      const std::string_view rest = line.substr(end);
+      const bool compact =
+          rest.find(": ") != std::string_view::npos || rest.ends_with(':') ||
+          (rest.size() >= 1 &&
+           std::string_view("?-:").find(rest[0]) != std::string_view::npos &&
+           (rest.size() == 1 || rest[1] == ' ' || rest[1] == '\t'));
+      if (!compact) {
+        for (std::size_t i = at + 1; i < end; ++i) changed[i] = ' ';
+      }
+    }
+    out.append(changed);
+    out.push_back('\n');
+  }
+  if (!input.ends_with('\n') && !out.empty()) out.pop_back();
+  return out;
+}
+
+bool libfyaml_keeps_a_break_at_the_end(const Difference& d) {
+  if (d.input.empty() || d.input.back() == '\n' || d.input.back() == '\r') {
+    return false;
+  }
+  std::string theirs(d.theirs.events);
+  const std::size_t last = theirs.rfind("\n=VAL ");
+  if (last == std::string::npos) return false;
+  const std::size_t end = theirs.find('\n', last + 1);
+  const std::string_view line =
+      std::string_view(theirs).substr(last + 1, end - last - 1);
+  if (!is_block_scalar(line) || !line.ends_with("\\n")) return false;
+  theirs.erase(end - 2, 2);
+  return theirs == d.ours.events;
+}
+
+bool libfyaml_reads_an_ending_empty_entry_filled(const Difference& d) {
+  std::string_view input = d.input;
+  while (!input.empty() && (input.back() == '\n' || input.back() == '\r')) {
+    input.remove_suffix(1);
+  }
+  if (!input.ends_with('-')) return false;
+  const std::string_view line =
+      line_before(d.input, d.input.substr(input.size() - 1));
+  if (line.find_first_not_of(' ') != std::string_view::npos) return false;
+  std::string filled(input);
+  filled += " ~\n";
+  const auto theirs = d.libfyaml(filled);
+  if (!theirs || !theirs->accepted) return false;
+  std::string events = theirs->events;
+  const std::size_t last = events.rfind("=VAL :~\n");
+  if (last == std::string::npos) return false;
+  events.erase(last + 6, 1);
+  return events == d.ours.events;
+}
+
+}  // namespace qelt::fuzz

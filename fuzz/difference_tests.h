@@ -1,0 +1,99 @@
+// The tests that known_differences.cpp puts together: verdicts, places, and
+// changes to the input or the events after which the two readers agree.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "fuzz/known_differences.h"
+
+namespace qelt::fuzz {
+
+[[nodiscard]] bool only_qelt_rejects(const Difference& d);
+[[nodiscard]] bool only_libfyaml_rejects(const Difference& d);
+[[nodiscard]] bool both_accept(const Difference& d);
+/// Only qelt rejects, with this message.
+[[nodiscard]] bool qelt_says(const Difference& d, std::string_view message);
+/// The input from the place of qelt's failure on.
+[[nodiscard]] std::string_view failure_place(const Difference& d);
+
+/// Whether libfyaml's reading of changed equals qelt's of the input.
+[[nodiscard]] bool libfyaml_agrees_on(const Difference& d,
+                                      std::string_view changed);
+/// Whether qelt accepts changed and reads it as libfyaml read the input.
+[[nodiscard]] bool qelt_reads_as_libfyaml(const Difference& d,
+                                          std::string_view changed);
+
+/// A C0 control other than tab, line feed and carriage return.
+[[nodiscard]] bool is_c0_control(char c);
+/// Whether text begins with DEL, a C1 control other than NEL, U+FFFE,
+/// U+FFFF or a byte-order mark.
+[[nodiscard]] bool is_quoted_only(std::string_view text);
+
+/// Whether a line of the input ends with a block scalar header after
+/// "key:", "-", "?" or ":", the next line that is not blank is no more
+/// indented than that node's parent, and libfyaml's events hold a block
+/// scalar with that line's text.
+[[nodiscard]] bool libfyaml_takes_an_outdented_block_text(const Difference& d);
+/// Whether libfyaml stopped at a block scalar that qelt reads (see the
+/// definition).
+[[nodiscard]] bool libfyaml_gives_up_at_a_block_scalar(const Difference& d);
+/// Whether qelt reads the input with a line or a few indented more as
+/// libfyaml read it (see the definition for the lines tried).
+[[nodiscard]] bool indented_more_reads_as_libfyaml(const Difference& d);
+
+/// Events with every run of quotes in a single-quoted text made one.
+[[nodiscard]] std::string quote_runs_shortened(std::string_view events);
+/// Events with each "=VAL ::x" key before an empty value rewritten as an
+/// empty key with the value "x".
+[[nodiscard]] std::string colon_keys_as_values(std::string_view events);
+/// Events with each run of line breaks before a more-indented line of a
+/// folded text made one.
+[[nodiscard]] std::string breaks_before_spaced_lines_shortened(
+    std::string_view events);
+
+/// The input with each top-level block scalar's indentation indicator one
+/// greater.
+[[nodiscard]] std::string top_level_indicators_bumped(std::string_view input);
+/// The input with a space after each ":" that comes before "," or "}".
+[[nodiscard]] std::string colons_spaced(std::string_view input);
+/// The input with the tabs that begin its first line holding a node made
+/// spaces, unless a block collection begins there.
+[[nodiscard]] std::string first_node_tabs_spaced(std::string_view input);
+
+/// Whether events hold an alias with no anchor of its name earlier in its
+/// document.
+[[nodiscard]] bool an_alias_without_its_anchor(std::string_view events);
+/// The input with the tabs of the lines of only white space that end it
+/// removed.
+[[nodiscard]] std::string blank_line_tabs_removed(std::string_view input);
+/// Whether a line up to qelt's failure holds no quote but a character that
+/// only quoted scalars may hold (is_quoted_only), or the input holds no
+/// quote and such a character anywhere.
+[[nodiscard]] bool quoted_only_outside_quotes_before(const Difference& d);
+
+/// Whether a tag of libfyaml's is one of qelt's run on into a flow
+/// indicator.
+[[nodiscard]] bool libfyaml_runs_a_tag_into_a_flow_indicator(
+    const Difference& d);
+/// Events with each space after an escaped backslash in a double-quoted
+/// text removed.
+[[nodiscard]] std::string spaces_after_escaped_backslashes_removed(
+    std::string_view events);
+/// Whether libfyaml reads the input with each NEL made "N" as qelt reads
+/// it, NEL made "N" in qelt's events too.
+[[nodiscard]] bool libfyaml_agrees_without_nel(const Difference& d);
+/// The input with the tabs after a "?", "-" or ":" that begins a line made
+/// spaces, unless a compact collection follows them.
+[[nodiscard]] std::string indicator_tabs_spaced(std::string_view input);
+
+/// Whether the input ends without a line break and libfyaml's reading is
+/// qelt's but for a line feed at the end of its last block scalar.
+[[nodiscard]] bool libfyaml_keeps_a_break_at_the_end(const Difference& d);
+
+/// Whether the input ends with a sequence entry "-" holding nothing, and
+/// libfyaml reads it with "~" there as qelt reads it, but for that "~".
+[[nodiscard]] bool libfyaml_reads_an_ending_empty_entry_filled(
+    const Difference& d);
+
+}  // namespace qelt::fuzz

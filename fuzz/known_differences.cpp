@@ -1,0 +1,413 @@
+#include "fuzz/known_differences.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+
+#include "base/utf8.h"
+#include "fuzz/difference_tests.h"
+#include "fuzz/event_text.h"
+#include "reader/reader.h"
+
+namespace qelt::fuzz {
+namespace {
+
+struct Known {
+  const char* what;
+  bool (*applies)(const Difference&);
+};
+
+// Messages with which qelt refuses what a rule of YAML 1.2.2 forbids and
+// libfyaml lets through; each was checked on the inputs that showed it.
+struct Refusal {
+  std::string_view message;
+  const char* rule;
+};
+constexpr Refusal refusals[] = {
+    // l-directive-document (rule 208) is l-directive+ l-explicit-document.
+    {"directives must be followed by '---'", "208"},
+    // ns-yaml-directive, ns-tag-directive (rules 86, 88-95).
+    {"a %YAML directive needs a version such as 1.2", "86-87"},
+    {"a %TAG directive needs a handle", "88"},
+    {"a %TAG directive needs a prefix", "88, 93"},
+    {"a tag handle ends with '!'", "89-92"},
+    // "It is an error for an alias node to use an anchor that does not
+    // previously occur in the document" (3.2.2.2).
+    {"an alias to an anchor not defined before it in the document", "104"},
+    // c-ns-shorthand-tag needs a suffix; c-verbatim-tag a URI (97-100).
+    {"a tag needs a suffix after its handle", "100"},
+    {"a verbatim tag must be written as !<uri>", "98"},
+    // "%" in a URI begins two hex digits (rule 39).
+    {"a '%' in a tag must begin an escape such as %21", "39"},
+    // c-b-block-header (rules 162-165): only indentation and chomping.
+    {"a block scalar's header holds an unknown indicator", "162"},
+    // Leading empty lines of a block scalar hold no more spaces than its
+    // first text line (8.1.1.1, rule 171 l-empty).
+    {"an empty line before a block scalar's text is indented more than "
+     "the text",
+     "171"},
+    // Block scalars are block nodes only (rules 196-200).
+    {"a block scalar cannot stand inside a flow collection", "199"},
+    // Flow entries are separated by single commas (rules 138, 140).
+    {"a flow collection cannot hold an empty entry", "138, 140"},
+    // Flow lines inside a block node are indented (s-flow-line-prefix, 69).
+    {"a flow collection's line is not indented enough", "69"},
+    {"a quoted scalar's line is not indented enough", "69, 112, 114"},
+    // c-forbidden lines end the document (rules 206-207).
+    {"a document marker inside a flow collection", "206"},
+    {"a document marker inside a quoted scalar", "206"},
+    // A single pair's implicit key is one line (ns-s-implicit-yaml-key, 154).
+    {"an implicit key must stay on one line", "154"},
+    // Properties of a block collection end their line (s-l+block-collection,
+    // rule 200), and tabs are no indentation (rule 63).
+    {"properties of a block collection must end their line", "200"},
+    {"a tab cannot start a block collection", "63, 200"},
+    // One %YAML and one %TAG per handle in a document (6.8.1, 6.8.2.2);
+    // a prefix is URI characters (ns-tag-prefix, rules 93-95).
+    {"a second %YAML directive", "86"},
+    {"a second %TAG directive for the same handle", "88"},
+    {"a tag prefix holds a character it cannot hold", "93-95"},
+    // An alias node is "*" and a name, without properties (rule 104; an
+    // alias "cannot specify any properties", 7.1).
+    {"an alias cannot have properties", "104"},
+    // An implicit key is one line, properties and all (rule 154).
+    {"a key's properties must stand on the key's line", "154"},
+};
+
+// Each difference where qelt is right, and what decides it (rules are
+// productions of YAML 1.2.2).
+constexpr Known known[] = {
+    // --- libfyaml accepts what YAML does not allow.
+    {"qelt refuses what a rule forbids",
+     [](const Difference& d) {
+       return only_qelt_rejects(d) &&
+              std::any_of(std::begin(refusals), std::end(refusals),
+                          [&](const Refusal& refusal) {
+                            return d.ours.failure == refusal.message;
+                          });
+     }},
+    // A stream holds only the printable set (rule 1, c-printable): no C0
+    // control but tab, line feed and carriage return anywhere.
+    {"a C0 control character",
+     [](const Difference& d) {
+       return !d.ours.accepted &&
+              std::any_of(d.input.begin(), d.input.end(), is_c0_control);
+     }},
+    // DEL, C1 controls but NEL, U+FFFE and U+FFFF only inside quoted
+    // scalars (nb-json, rules 2, 107, 118); a byte-order mark there too and
+    // where a stream or document begins (rules 3, 202). (qelt refuses DEL
+    // inside quotes too, wrongly: issue 8, not counted here.)
+    {"a character outside quotes that only quotes may hold",
+     [](const Difference& d) {
+       return only_qelt_rejects(d) &&
+              d.ours.failure != "a control character in a quoted scalar" &&
+              (is_quoted_only(failure_place(d)) ||
+               quoted_only_outside_quotes_before(d));
+     }},
+    // "It is an error for an alias node to use an anchor that does not
+    // previously occur in the document" (3.2.2.2).
+    {"an alias without its anchor",
+     [](const Difference& d) {
+       return only_qelt_rejects(d) &&
+              an_alias_without_its_anchor(d.theirs.events);
+     }},
+    // After an implicit key's ":" (rule 195) or "---" (rule 207) a block
+    // collection starts only on a later line: s-l+block-collection (rule
+    // 200) begins with s-l-comments. Only "-", "?" and an explicit ":" take
+    // compact collections (rules 185, 193).
+    {"a block collection on the line of an implicit key or '---'",
+     [](const Difference& d) {
+       if (!qelt_says(d, "a block collection cannot start here") &&
+           !qelt_says(d, "a mapping cannot start here")) {
+         return false;
+       }
+       std::string_view before = line_before(d.input, failure_place(d));
+       while (!before.empty() &&
+              (before.back() == ' ' || before.back() == '\t')) {
+         before.remove_suffix(1);
+       }
+       return before.ends_with(':') || before.find(": ") != before.npos ||
+              before.find(":\t") != before.npos || before.starts_with("---");
+     }},
+    // A compact collection follows "-", "?" or ":" after spaces only
+    // (s-indent(m) in s-l+block-indented, rules 63, 185).
+    {"a tab before a compact collection",
+     [](const Difference& d) {
+       if (!qelt_says(d, "a block collection cannot start here") &&
+           !qelt_says(d, "a mapping cannot start here")) {
+         return false;
+       }
+       const std::string_view place = failure_place(d);
+       std::string_view before = line_before(d.input, place);
+       if (place.starts_with(':')) {
+         // The key before the ':' of a compact mapping.
+         const std::size_t key = before.find_last_of(" \t");
+         before = before.substr(0, key == before.npos ? 0 : key + 1);
+       }
+       const std::size_t blanks = before.find_last_not_of(" \t");
+       return blanks != std::string_view::npos &&
+              std::string_view("-?:").find(before[blanks]) != before.npos &&
+              before.substr(blanks).find('\t') != before.npos;
+     }},
+    // "#" begins a comment only after white space (rule 75, c-nb-comment
+    // -text in s-b-comment, rule 77), and cannot begin a plain scalar (126).
+    {"a '#' that begins no comment",
+     [](const Difference& d) {
+       if (!only_qelt_rejects(d)) return false;
+       const std::string_view place = failure_place(d);
+       const std::string_view before = line_before(d.input, place);
+       return place.starts_with('#') && !before.empty() &&
+              before.back() != ' ' && before.back() != '\t';
+     }},
+    // ns-tag-char (rule 40) and ns-anchor-char (rule 102) hold no flow
+    // indicator, a tag no "!" after its handle; properties are followed by
+    // separation (rule 96).
+    {"'!' or a flow indicator right after a tag or an anchor",
+     [](const Difference& d) {
+       if (!qelt_says(d, "a node's properties must be followed by a space")) {
+         return false;
+       }
+       const std::string_view place = failure_place(d);
+       return !place.empty() &&
+              std::string_view("!,[]{}").find(place[0]) != place.npos &&
+              line_before(d.input, place).find_first_of("!&") != place.npos;
+     }},
+    {"a flow indicator in a tag",
+     [](const Difference& d) {
+       const auto tags = tags_of(d.theirs.events);
+       return (only_qelt_rejects(d) &&
+               std::any_of(tags.begin(), tags.end(),
+                           [](std::string_view tag) {
+                             return tag.find_first_of(",[]{}") != tag.npos;
+                           })) ||
+              libfyaml_runs_a_tag_into_a_flow_indicator(d);
+     }},
+    // "-", "?" and ":" begin a plain scalar only before an ns-plain-safe
+    // character (rule 126); alone they are indicators.
+    {"an indicator read as a plain scalar",
+     [](const Difference& d) {
+       const auto lines = lines_of(d.theirs.events);
+       return only_qelt_rejects(d) &&
+              std::any_of(lines.begin(), lines.end(), [](std::string_view l) {
+                const auto scalar = scalar_of(l);
+                return scalar && scalar->style == ':' &&
+                       (scalar->text == "-" || scalar->text == "?" ||
+                        scalar->text == ":");
+              });
+     }},
+    // A ":" followed by an ns-plain-safe character is no value indicator
+    // (c-ns-flow-map-separate-value, rule 147), after an alias too.
+    {"':x' read as a value indicator",
+     [](const Difference& d) {
+       if (!qelt_says(d, "expected ',' or ']'") &&
+           !qelt_says(d, "expected ',' or '}'")) {
+         return false;
+       }
+       const std::string_view place = failure_place(d);
+       return place.size() > 1 && place[0] == ':' &&
+              std::string_view(" \t\r\n,[]{}").find(place[1]) == place.npos;
+     }},
+    // Inside a document that "..." has not ended, a line cannot begin with
+    // "%": directives come only at the start of the stream or after "..."
+    // (l-yaml-stream, rule 211), and "%" cannot begin a plain scalar (126).
+    {"a directive inside a document",
+     [](const Difference& d) {
+       return only_qelt_rejects(d) && d.ours.column == 1 &&
+              failure_place(d).starts_with('%');
+     }},
+    // A block scalar's content is indented more than its parent node
+    // (auto-detected, m is at least 1: rules 170, 174, 185).
+    {"a block scalar's text no more indented than its parent",
+     [](const Difference& d) {
+       return only_qelt_rejects(d) && libfyaml_takes_an_outdented_block_text(d);
+     }},
+    // Each line of a node is indented by at least its node's indentation
+    // (s-indent, s-flow-line-prefix, rules 63, 69; tabs are no indentation);
+    // libfyaml reads some lines indented less as if they were not.
+    {"a line indented less than its node",
+     [](const Difference& d) {
+       return only_qelt_rejects(d) && indented_more_reads_as_libfyaml(d);
+     }},
+
+    // --- libfyaml refuses or misreads what YAML allows.
+    // A top-level block scalar's content is indented from n = -1 whatever
+    // the header's column (rules 170, 174, 183), so its text may begin at
+    // column 0 (as in suite case FP8R); and tabs may separate the header
+    // from what comes before it (s-separate-in-line, rule 66).
+    {"a block scalar libfyaml gives up on",
+     [](const Difference& d) {
+       return libfyaml_gives_up_at_a_block_scalar(d);
+     }},
+    // Lines of only white space that end the input are blank, tabs and
+    // all (s-l-comments, l-comment, rules 78-79).
+    {"a tab in a blank line",
+     [](const Difference& d) {
+       return only_libfyaml_rejects(d) &&
+              libfyaml_agrees_on(d, blank_line_tabs_removed(d.input));
+     }},
+    // A sequence entry may hold an empty node (c-l-block-seq-entry and
+    // s-l+block-indented, rules 183, 185), the last one too.
+    {"an empty entry that ends the input",
+     [](const Difference& d) {
+       return only_libfyaml_rejects(d) &&
+              libfyaml_reads_an_ending_empty_entry_filled(d);
+     }},
+    // Tabs separate too before the first node (s-separate-in-line, 66).
+    {"a tab before the first node",
+     [](const Difference& d) {
+       return only_libfyaml_rejects(d) &&
+              libfyaml_agrees_on(d, first_node_tabs_spaced(d.input));
+     }},
+    // ns-tag-char (rule 40) takes every ns-uri-char but "!" and the flow
+    // indicators, "#" included (rule 39).
+    {"'#' in a tag",
+     [](const Difference& d) {
+       if (!only_libfyaml_rejects(d)) return false;
+       const auto ours = lines_of(d.ours.events);
+       const auto tagged =
+           std::find_if(ours.begin(), ours.end(), [](std::string_view line) {
+             const std::size_t tag = line.find(" <");
+             return tag != std::string_view::npos &&
+                    line.find('#', tag) < line.find('>', tag);
+           });
+       const auto theirs = lines_of(d.theirs.events);
+       return tagged != ours.end() &&
+              static_cast<std::size_t>(tagged - ours.begin()) >=
+                  theirs.size() &&
+              std::equal(theirs.begin(), theirs.end(), ours.begin());
+     }},
+    // A "%" and any two hex digits are a URI character (rule 39); libfyaml
+    // refuses escapes whose bytes are not UTF-8.
+    {"a tag escape that is not UTF-8",
+     [](const Difference& d) {
+       const auto tags = tags_of(d.ours.events);
+       return only_libfyaml_rejects(d) &&
+              std::any_of(tags.begin(), tags.end(), [](std::string_view tag) {
+                return !base::is_valid_utf8(tag);
+              });
+     }},
+    // In a single-quoted scalar each "''" is one quote (rule 117,
+    // c-quoted-quote); libfyaml makes 2k - 1 quotes of k in a row.
+    {"quotes in a row in a single-quoted scalar",
+     [](const Difference& d) {
+       return both_accept(d) && quote_runs_shortened(d.ours.events) ==
+                                    quote_runs_shortened(d.theirs.events);
+     }},
+    // A ":" followed by an ns-plain-safe character is no value indicator
+    // (rule 147): in "{?\n:x}" and "{!!str :x}" the key is the plain ":x"
+    // (rule 126).
+    {"':x' read as a value after an empty key",
+     [](const Difference& d) {
+       return both_accept(d) &&
+              colon_keys_as_values(d.ours.events) == d.theirs.events;
+     }},
+    // A ":" before "," or "}" is a value indicator with an empty value
+    // (rule 147), after a key of several lines too (rule 144); libfyaml
+    // refuses it unless a space follows the ":".
+    {"an empty value right after the ':' of a flow key",
+     [](const Difference& d) {
+       return only_libfyaml_rejects(d) &&
+              libfyaml_agrees_on(d, colons_spaced(d.input));
+     }},
+    // In a folded scalar, the line break and the empty lines before a
+    // more-indented line are all kept (b-l-spaced, l-nb-diff-lines, rules
+    // 179, 182); libfyaml drops one.
+    {"empty lines before a more-indented line of a folded scalar",
+     [](const Difference& d) {
+       return both_accept(d) &&
+              breaks_before_spaced_lines_shortened(d.ours.events) ==
+                  breaks_before_spaced_lines_shortened(d.theirs.events);
+     }},
+    // Decided for qelt: a top-level block scalar's indentation indicator
+    // counts from n = -1 (l-bare-document, rule 207; c-l+literal(n), 170),
+    // so "|1" takes text from column 0; libfyaml counts from 0, as qelt
+    // does with the indicator one greater.
+    {"the indentation indicator of a top-level block scalar",
+     [](const Difference& d) {
+       return both_accept(d) &&
+              qelt_reads_as_libfyaml(d, top_level_indicators_bumped(d.input));
+     }},
+    // Where a stream or document may begin, a byte-order mark is part of
+    // the document prefix (rules 202, 211), not of the content.
+    {"a byte-order mark kept as content",
+     [](const Difference& d) {
+       return libfyaml_agrees_on(d, without(d.input, "\xef\xbb\xbf"));
+     }},
+    // An escaped line break adds nothing, whatever comes before it
+    // (s-double-escaped, rule 112): a double-quoted a, three backslashes,
+    // a line break and b read as a, one backslash, b; libfyaml puts a
+    // space after the backslash.
+    {"an escaped line break after an escaped backslash",
+     [](const Difference& d) {
+       return both_accept(d) &&
+              (d.input.find("\\\\\\\n") != std::string_view::npos ||
+               d.input.find("\\\\\\\r") != std::string_view::npos) &&
+              spaces_after_escaped_backslashes_removed(d.ours.events) ==
+                  spaces_after_escaped_backslashes_removed(d.theirs.events);
+     }},
+    // NEL (U+0085) is neither a line break nor a space in YAML 1.2 (b-char
+    // and s-white, rules 26, 31-33; 5.4): it is content, in anchors too.
+    {"NEL read as a line break or a space",
+     [](const Difference& d) {
+       return only_libfyaml_rejects(d) && libfyaml_agrees_without_nel(d);
+     }},
+    // Tabs may separate "?", "-" and ":" from a node on their line
+    // (s-separate-in-line, rule 66), though not from a compact collection.
+    {"a tab after an indicator",
+     [](const Difference& d) {
+       return only_libfyaml_rejects(d) &&
+              libfyaml_agrees_on(d, indicator_tabs_spaced(d.input));
+     }},
+    // The end of the input stands in for a block scalar's last line break,
+    // and there is then none to keep (b-chomped-last, rule 165); libfyaml
+    // keeps a line feed.
+    {"a block scalar that ends the input without a line break",
+     [](const Difference& d) {
+       return both_accept(d) && libfyaml_keeps_a_break_at_the_end(d);
+     }},
+    // A carriage return and line feed are one line break (b-break, rule
+    // 28), so "\r\n" inside a quoted scalar folds as "\n" does (rule 73).
+    {"a carriage return and line feed read as two line breaks",
+     [](const Difference& d) {
+       return d.input.find("\r\n") != std::string_view::npos &&
+              libfyaml_agrees_on(d, without(d.input, "\r"));
+     }},
+
+    // --- qelt's narrowings (reader.h; tests/suite/narrowed.txt) and bound.
+    {"a bare document after '...'",
+     [](const Difference& d) {
+       return qelt_says(d, "a document after '...' must begin with '---'");
+     }},
+    {"'...' before the first document",
+     [](const Difference& d) {
+       return qelt_says(d, "'...' before the first document");
+     }},
+    {"a named tag handle without %TAG",
+     [](const Difference& d) {
+       // yaml-events shows such a tag as written: <!name!suffix>.
+       const auto tags = tags_of(d.ours.events);
+       return only_libfyaml_rejects(d) &&
+              std::any_of(tags.begin(), tags.end(), [](std::string_view tag) {
+                return tag.starts_with("<!") && tag.find('!', 2) != tag.npos;
+              });
+     }},
+    // Nesting beyond max_nesting_depth is refused, so that no input can
+    // exhaust the loader.
+    {"nesting beyond qelt's bound",
+     [](const Difference& d) {
+       return only_qelt_rejects(d) &&
+              depth_of(d.theirs.events) > reader::max_nesting_depth;
+     }},
+};
+
+}  // namespace
+
+const char* known_difference(const Difference& difference) {
+  for (const Known& known_one : known) {
+    if (known_one.applies(difference)) return known_one.what;
+  }
+  return nullptr;
+}
+
+}  // namespace qelt::fuzz
