@@ -17,6 +17,12 @@ command -v groff >/dev/null || need+=(groff-base)
 # fuzz_differential's second reader (fuzz.differential is skipped without
 # it) and the benchmarks' libfyaml peer.
 [ -f /usr/include/libfyaml.h ] || need+=(libfyaml-dev)
+# The Go read-back check (readback.goyaml): go-yaml v2 and v3, kubectl's
+# and kustomize's readers, built offline; without Go's recommended extras.
+go_need=()
+command -v go >/dev/null || go_need+=(golang-go)
+[ -f /usr/share/gocode/src/gopkg.in/yaml.v2/yaml.go ] || go_need+=(golang-gopkg-yaml.v2-dev)
+[ -f /usr/share/gocode/src/gopkg.in/yaml.v3/yaml.go ] || go_need+=(golang-gopkg-yaml.v3-dev)
 if [ "${1:-}" = "--bench" ]; then
   [ -f /usr/include/yaml.h ] || need+=(libyaml-dev)
   command -v hyperfine >/dev/null || need+=(hyperfine)
@@ -25,9 +31,11 @@ if [ "${1:-}" = "--fuzz" ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
     || need+=(libclang-rt-dev)
 fi
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
+if [ ${#need[@]} -gt 0 ] || [ ${#go_need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]} ${go_need[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${need[@]}" >/dev/null
+  [ ${#need[@]} -eq 0 ] || apt-get install -y -qq "${need[@]}" >/dev/null
+  [ ${#go_need[@]} -eq 0 ] ||
+    apt-get install -y -qq --no-install-recommends "${go_need[@]}" >/dev/null
 fi

@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "document/numbers.h"
 #include "reader/limits.h"
+#include "writer/go_yaml_types.h"
 #include "writer/yaml11_types.h"
 
 namespace qelt::writer {
@@ -153,9 +154,11 @@ bool DocumentWriter::needs_quotes(std::string_view text) {
   // +.inf...), so the writer and the loader cannot disagree on what a plain
   // text becomes; the next reader in the pipe is often a YAML 1.1 one
   // (kubectl, kustomize), and its forms (yes, 1_000, 0b101, 2001-12-14...)
-  // must come back as texts too.
+  // must come back as texts too, and so must Go's readers' own forms
+  // (0X1F, +_1, 1_0e5, 2001-1-2...).
   return document::plain_scalar_kind(text) != NodeKind::text ||
-         yaml11_plain_type(text) != Yaml11Type::text;
+         yaml11_plain_type(text) != Yaml11Type::text ||
+         !go_yaml_reads_as_text(text);
 }
 
 WriteResult DocumentWriter::write_document(const Node& root) {

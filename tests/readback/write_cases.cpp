@@ -23,6 +23,7 @@
 #include "unit/writer_roundtrip_check.h"
 #include "unit/writer_roundtrip_trees.h"
 #include "unit/writer_tree_builder.h"
+#include "writer/go_yaml_types.h"
 #include "writer/yaml11_types.h"
 
 namespace {
@@ -52,13 +53,31 @@ constexpr std::string_view table_texts[] = {
     "2001-12-14", "2001-12-14t21:59:43.10-05:00", "2001-12-14 21:59:43.10 -5",
     "2001-12-14T21:59:43Z", "2001-12-14 21:59:43.10", "2001-1-2", "2001-12-1",
     "2001-12", "20011-12-14", "2001-12-14x", "12-14", "2001_12_14",
+    // Go's readers' own forms: underscores dropped anywhere, Go's base
+    // prefixes, 64-bit limits, reals beyond the doubles, short date fields.
+    "0o_17", "0x_1", "0_x1", "1__2", "-_1", "1_0e5", "1e_5", "0b-1", "0b+1",
+    "0B-1", "0o-7", "0o+7", "0O+7", "0x", "0X", "+", "-0b101", "5.", "1e5",
+    "+1e5", "-1e+5", "+.5", "-.5e-3", "1e400", "-1e400", ".1e400", "0e400",
+    "1e-400", "1.8e308", "1.7976931348623157e308", "1.7976931348623158e308",
+    "1.7976931348623159e308", "0.00017976931348623159e312",
+    "17976931348623159e292", "0xFFFFFFFFFFFFFFFF", "0x10000000000000000",
+    "+0x8000000000000000", "-0x8000000000000000", "-0x8000000000000001",
+    "18446744073709551616",
+    "0b1111111111111111111111111111111111111111111111111111111111111111",
+    "0b11111111111111111111111111111111111111111111111111111111111111111",
+    ".5e1_0", ".5e_1", "._5", ".5_", ".e5", "2001-13-1", "2001-02-29",
+    "2000-02-29", "2001-12-14 1:2:3", "2001-12-14  21:59:43",
+    "2001-12-14 21:59:43,5", "2001-12-14T21:59:43+05:00",
+    "2001-12-14T21:59:43+5", "2001-12-14T21:59:43-+5:+0",
+    "2001-12-14T24:00:00Z", "2001-12-14T1:2:3.Z", "2001-12-14T1:2:3.5Z",
+    "2001-12-14t1:2:3z",
     // Quantities.
     "2Gi", "500m", "1e3m", "0.5", "100Mi", "1k",
     // Line breaks to YAML 1.1 readers.
     "ls\u2028ps", "a\u2029", "\u2028", "\u0085"};
 
 // Bytes for the near variants of the table's texts.
-constexpr std::string_view variant_bytes = "0123456789_.:-+eExXbBoO TtZyYnN";
+constexpr std::string_view variant_bytes = "0123456789_.,:-+eExXbBoO TtZyYnN";
 
 // text as a JSON string; the texts are UTF-8, so only the quote, the
 // backslash and the C0 controls need escapes.
@@ -194,7 +213,9 @@ std::string_view type_name(Yaml11Type type) {
 void print_type(std::string_view text) {
   const std::string line =
       "{\"type_of\":" + json_string(text) + ",\"type\":\"" +
-      std::string(type_name(qelt::writer::yaml11_plain_type(text))) + "\"}\n";
+      std::string(type_name(qelt::writer::yaml11_plain_type(text))) +
+      "\",\"go_text\":" +
+      (qelt::writer::go_yaml_reads_as_text(text) ? "true" : "false") + "}\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 

@@ -241,10 +241,10 @@ TEST(document_writer, scalar_keys_are_written_by_their_kind) {
 // Each text as the whole document, and how the writer spells it.
 TEST(document_writer, quoting_table) {
   const std::string digits_400(400, '3');
-  // The loader's digit bound decides, once YAML 1.1 readers see no real
-  // (an exponent without its sign).
+  // Past the loader's digit bound a real is a text to qelt, and to YAML 1.1
+  // readers (an exponent without its sign), but still a real to Go's.
   const std::string quoted_bound = "1." + std::string(177, '0') + "1e0";
-  const std::string plain_bound = "1." + std::string(178, '0') + "1e0";
+  const std::string past_bound = "1." + std::string(178, '0') + "1e0";
   const std::string yaml11_real = "1." + std::string(178, '0') + "1";
   const struct {
     std::string text;
@@ -332,11 +332,10 @@ TEST(document_writer, quoting_table) {
       {digits_400, "\"" + digits_400 + "\""},
       {"9223372036854775808", "\"9223372036854775808\""},
       {quoted_bound, "\"" + quoted_bound + "\""},
-      {plain_bound, plain_bound},
+      {past_bound, "\"" + past_bound + "\""},
       {yaml11_real, "\"" + yaml11_real + "\""},
       {"1e", "1e"},
       {"1.2.3", "1.2.3"},
-      {"0X1F", "0X1F"},
       {"Inf", "Inf"},
       {"nan", "nan"},
       {"infinity", "infinity"},
@@ -379,6 +378,32 @@ TEST(document_writer, quoting_table) {
       {"2001-12-14 21:59:43.10 -5", "\"2001-12-14 21:59:43.10 -5\""},
       {"<<", "\"<<\""},
       {"=", "\"=\""},
+      // What Go's readers (kubectl's go-yaml v2, kustomize's v3) read as
+      // something else: underscores dropped anywhere, Go's base prefixes,
+      // reals without a point or after one, short date fields.
+      {"0X1F", "\"0X1F\""},
+      {"0B101", "\"0B101\""},
+      {"0O17", "\"0O17\""},
+      {"+_1", "\"+_1\""},
+      {"0x_1", "\"0x_1\""},
+      {"1__2", "\"1__2\""},
+      {"1_0e5", "\"1_0e5\""},
+      {"1.5e3_", "\"1.5e3_\""},
+      {"+.5_", "\"+.5_\""},
+      {"0b-1", "\"0b-1\""},
+      {"5.", "\"5.\""},
+      {".5", "\".5\""},
+      {"1e5", "\"1e5\""},
+      {"2001-1-2", "\"2001-1-2\""},
+      {"2001-12-14 1:2:3", "\"2001-12-14 1:2:3\""},
+      {"2001-12-14 21:59:43,5", "\"2001-12-14 21:59:43,5\""},
+      {"~", "\"~\""},
+      {"Null", "\"Null\""},
+      {"NULL", "\"NULL\""},
+      {".Inf", "\".Inf\""},
+      {".NaN", "\".NaN\""},
+      {"on", "\"on\""},
+      {"Off", "\"Off\""},
       // Near them, plain to every reader.
       {"v1", "v1"},
       {"yy", "yy"},
@@ -388,12 +413,12 @@ TEST(document_writer, quoting_table) {
       {"+0b", "+0b"},
       {"_1", "_1"},
       {"1_a", "1_a"},
-      {"1.5e3_", "1.5e3_"},
       {"1.0.0", "1.0.0"},
-      {"+.5_", "+.5_"},
       {"20011-12-14", "20011-12-14"},
       {"2001-12-14x", "2001-12-14x"},
       {"2001-12", "2001-12"},
+      {"0B-1", "0B-1"},
+      {"2001-02-29", "\"2001-02-29\""},
       // Characters outside the printable set, each alone and in company.
       {"\x1b[0m"s, "\"\\u001b[0m\""},
       {"a\x1b"s, "\"a\\u001b\""},
