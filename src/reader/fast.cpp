@@ -1,8 +1,10 @@
 // The fast paths: the common lines of block collections, "  key: value" and
-// "- entry", read straight from the bytes. Each takes only what it can judge
-// at a glance and otherwise declines, leaving the input untouched for the
-// general path, which gives the same events.
+// "- entry", and the entries of flow mappings as JSON writes them,
+// "key":value, read straight from the bytes. Each takes only what it can
+// judge at a glance and otherwise declines, leaving the input untouched for
+// the general path, which gives the same events.
 #include "reader/chars.h"
+#include "reader/limits.h"
 #include "reader/parser.h"
 
 namespace qelt::reader {
@@ -29,6 +31,9 @@ Parser::FastResult Parser::fast_step() {
   } else if (frame.kind == FrameKind::block_sequence &&
              frame.phase == Phase::entry) {
     return fast_entry(frame);
+  } else if (frame.kind == FrameKind::flow_mapping &&
+             frame.phase == Phase::key) {
+    return fast_json_entry(frame);
   }
   return declined;
 }
@@ -251,6 +256,79 @@ Parser::FastResult Parser::fast_entry(Frame& frame) {
   set_fast_scalar(scalar_, entry, value_end, style, mark_at(entry));
   p_ = value_end;
   return EventKind::scalar;
+}
+
+// The next entry of a flow mapping as JSON writes it, with no space
+// around: the closing brace, or ',' (not before the first entry) and a
+// double-quoted key without escapes or breaks, read with its value when
+// that can be read at a glance.
+Parser::FastResult Parser::fast_json_entry(Frame& frame) {
+  if (p_ == end_) return declined;
+  if (*p_ == '}') {
+    tab_before_ = false;
+    ++p_;
+    return close_collection();
+  }
+  const char* key = p_;
+  if (!frame.first) {
+    if (*key != ',') return declined;
+    ++key;
+  }
+  if (key == end_ || *key != '"') return declined;
+  const char* close = skip_quoted_text(key + 1, '"');
+  if (close == end_ || *close != '"') return declined;
+  tab_before_ = false;
+  frame.first = false;
+  set_fast_scalar(scalar_, key, close + 1, ScalarStyle::double_quoted,
+                  mark_at(key));
+  p_ = close + 1;
+  frame.phase = Phase::colon;
+  fast_json_value(frame);
+  return EventKind::scalar;
+}
+
+// After a quoted key, ':' touching it, spaces and a value that ends at
+// sight: quoted without escapes or breaks, plain up to a flow indicator,
+// or a flow collection, which opens. Any other value is left to the
+// general path, the frame awaiting its ':'.
+void Parser::fast_json_value(Frame& frame) {
+  if (p_ == end_ || *p_ != ':') return;
+  const char* value = p_ + 1;
+  while (value < end_ && *value == ' ') ++value;
+  if (value == end_) return;
+  const char c = *value;
+  if (c == '"' || fast_scalar_start(c)) {
+    const char* value_end = nullptr;
+    ScalarStyle style = ScalarStyle::double_quoted;
+    if (c == '"') {
+      const char* close = skip_quoted_text(value + 1, '"');
+      if (close == end_ || *close != '"') return;
+      value_end = close + 1;
+    } else {
+      // A flow indicator right after the text ends the scalar on sight;
+      // blanks or a break might go on to more of it.
+      value_end = plain_line_end(value, true);
+      if (value_end == end_ || !chars::is(*value_end, chars::flow_indicator)) {
+        return;
+      }
+      style = ScalarStyle::plain;
+    }
+    set_fast_scalar(pending_scalar_, value, value_end, style, mark_at(value));
+    p_ = value_end;
+    frame.phase = Phase::key;
+    pending_ = EventKind::scalar;
+    pending_in_second_slot_ = true;
+    return;
+  }
+  // At the nesting limit the general path opens it, and fails, after the
+  // key.
+  if ((c != '{' && c != '[') || stack_.size() >= max_nesting_depth) return;
+  frame.phase = Phase::value_node;
+  p_ = value;
+  pending_ = open_collection(
+      c == '{' ? FrameKind::flow_mapping : FrameKind::flow_sequence,
+      Properties{}, value, 0, pending_collection_);
+  ++p_;
 }
 
 }  // namespace qelt::reader

@@ -47,6 +47,7 @@ class Parser {
   /// The next event; after stream_end or failed it keeps giving that.
   [[nodiscard]] EventKind next() {
     if (pending_ != EventKind::failed) return take_pending();
+    second_slot_ = false;
     return next_event();
   }
 
@@ -55,10 +56,12 @@ class Parser {
     return doc_start_;
   }
   [[nodiscard]] const DocumentEnd& document_end() const { return doc_end_; }
-  [[nodiscard]] const Scalar& scalar() const { return scalar_; }
+  [[nodiscard]] const Scalar& scalar() const {
+    return second_slot_ ? pending_scalar_ : scalar_;
+  }
   [[nodiscard]] const Alias& alias() const { return alias_; }
   [[nodiscard]] const CollectionStart& collection() const {
-    return collection_;
+    return second_slot_ ? pending_collection_ : collection_;
   }
   [[nodiscard]] const ReadFailure& failure() const { return failure_; }
   /// The place of the last event, for a handler that stops the read there.
@@ -129,15 +132,14 @@ class Parser {
   enum class KeyPlace : std::uint8_t { new_mapping, new_pair, open_mapping };
 
   // parser.cpp: events, frames and failures.
+  // Hands out the pending event where it lies, copying nothing.
   EventKind take_pending() {
     const EventKind kind = pending_;
     pending_ = EventKind::failed;
-    if (kind == EventKind::sequence_start || kind == EventKind::mapping_start) {
-      collection_ = pending_collection_;
-    } else if (pending_in_second_slot_) {
-      scalar_ = pending_scalar_;
-      pending_in_second_slot_ = false;
-    }
+    second_slot_ = pending_in_second_slot_ ||
+                   kind == EventKind::sequence_start ||
+                   kind == EventKind::mapping_start;
+    pending_in_second_slot_ = false;
     return kind;
   }
   EventKind next_event();
@@ -255,7 +257,17 @@ class Parser {
   [[nodiscard]] bool read_alias(bool flow);
 
   // scalars.cpp: plain and quoted scalars.
-  [[nodiscard]] const char* skip_quoted_text(const char* p, char quote) const;
+  /// Past the text of a quoted scalar that needs no second look: up to its
+  /// quote, a backslash in double quotes, a break or a control character.
+  /// Inline: the fast paths call it for every quoted text.
+  [[nodiscard]] const char* skip_quoted_text(const char* p, char quote) const {
+    const char other = quote == '"' ? '\\' : quote;
+    p = chars::next_quoted_stop(p, end_, quote, other);
+    while (p < end_ && *p == '\t') {
+      p = chars::next_quoted_stop(p + 1, end_, quote, other);
+    }
+    return p;
+  }
   void set_text(const char* start, const char* end);
   void set_scratch_text();
   [[nodiscard]] bool printable_here();
@@ -271,7 +283,8 @@ class Parser {
                                         std::int64_t min_indent);
   [[nodiscard]] bool read_escape(std::int64_t min_indent, std::size_t floor);
 
-  // fast.cpp: the fast paths, for the plainest lines of block collections.
+  // fast.cpp: the fast paths, for the plainest lines of block collections
+  // and the entries of flow mappings written as JSON.
   // Each gives the event it read, or declined, leaving the input as it was
   // for the general path.
   using FastResult = std::optional<EventKind>;
@@ -293,6 +306,8 @@ class Parser {
   FastResult fast_nested_collection(Frame& frame);
   FastResult fast_root_mapping();
   FastResult fast_entry(Frame& frame);
+  FastResult fast_json_entry(Frame& frame);
+  void fast_json_value(Frame& frame);
 
   // block_scalar.cpp: literal and folded scalars.
   [[nodiscard]] bool read_block_header(std::int64_t& indicator,
@@ -327,11 +342,12 @@ class Parser {
 
   // An event found with the one before it; failed: none. A pending scalar
   // is in scalar_, or in pending_scalar_ when it is a value read with its
-  // key.
+  // key; a pending collection start is in pending_collection_.
   EventKind pending_ = EventKind::failed;
   CollectionStart pending_collection_;
   Scalar pending_scalar_;
   bool pending_in_second_slot_ = false;
+  bool second_slot_ = false;  // the last event is in pending_*
 
   DocumentStart doc_start_;
   DocumentEnd doc_end_;

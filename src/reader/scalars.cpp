@@ -6,17 +6,6 @@
 
 namespace qelt::reader {
 
-// Past the text of a quoted scalar that needs no second look: up to its
-// quote, a backslash in double quotes, a break or a control character.
-const char* Parser::skip_quoted_text(const char* p, char quote) const {
-  const char other = quote == '"' ? '\\' : quote;
-  p = chars::next_quoted_stop(p, end_, quote, other);
-  while (p < end_ && *p == '\t') {
-    p = chars::next_quoted_stop(p + 1, end_, quote, other);
-  }
-  return p;
-}
-
 // Where a scan of plain text stopped: not at a character outside the
 // printable set, which no token may hold.
 bool Parser::printable_here() {

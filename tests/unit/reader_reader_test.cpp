@@ -646,7 +646,39 @@ TEST(read_stream, fast_paths_give_the_events_of_the_general_path) {
       "- a\n---\n- b\n...\n",
       "a:\n-\tb\n",
       "- a: b\n  c:\n  - d\n",
+      // Flow mappings written as JSON, and what looks like them.
+      "{\"a\":\"b\",\"c\":1,\"d\":{\"e\":[1,\"f\"]},\"g\":-1,\"h\":[]}",
+      "{\"a\": \"b\", \"c\":  2 , \"d\": {}}\n",
+      "{\"a\":\"b\\n\",\"c\\\"\":\"d\",\"e\":\"\t\",\"\":\"\"}",
+      "{\"a\":\"b\"",
+      "{\"a\":\"b",
+      "{\"a\":b",
+      "{\"a\":b c,\"d\":e:f,\"g\":h}",
+      "{\"a\":\"b\"]",
+      "{\"a\":b]",
+      "{\"a\":b{",
+      "{\"a\":\n  \"b\",\n  \"c\": d\n}",
+      "{\"a\":\"b\n  c\",\"d\":e\n  f}",
+      "{\"a\":&x \"b\",\"c\":*x,\"d\":!t e}",
+      "{\"a\" :b,\"c\":,\"d\":}",
+      "{\"a\":#c\n}",
+      "{\"a\": #c\n b}",
+      "{\"a\":b#c}",
+      "{\"a\":\"b\",}",
+      "{\"a\":\"b\",,}",
+      "{\"a\":\"b\"\"c\":d}",
+      "{\"a\":[{\"b\":\"c\"},{\"d\":[\"e\"]}],\"f\":{\"g\":{}}}",
+      "[{\"a\":\"b\"}: c, \"d\":e]",
+      "a:\n  {\"b\":\n\"c\"}\n",
+      "- {\"a\": x, \"b\":\"\\u00e9\", \"c\":\"\xc3\xa9\"}\n",
+      "{\"a\":\"b\",\"a\":\"c\"}\n---\n{\"d\":\"\x01\"}",
+      "{\"a\":\"b\"\r\n,\"c\":d\r\n}",
+      "{\"a\":?b,\"c\":-d,\"e\":[\"f\": g]}",
   };
+  // At the nesting limit, where a JSON value's collection cannot open.
+  std::string deep;
+  for (std::size_t i = 0; i < max_nesting_depth + 1; ++i) deep += "{\"a\":";
+  inputs.push_back(deep);
   const std::filesystem::path corpus =
       std::filesystem::path(QELT_SOURCE_DIR) / "fuzz" / "corpus" / "reader";
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
