@@ -5,7 +5,7 @@
 # time and peak memory of input whose output would grow far past it; and
 # what a run under a 300 MiB address space prints when its second match
 # does not fit. Then the load benchmark over the same pairs, which leaves
-# out the 50 ms that gathering waits before it first looks at the input.
+# out gathering, the pump and printing.
 #
 #   bench/run_hostile_bench.sh
 #
