@@ -20,12 +20,6 @@ void Arena::rewind(Mark mark) {
   }
 }
 
-std::size_t Arena::reserved_bytes() const {
-  std::size_t total = 0;
-  for (const Chunk& chunk : chunks_) total += chunk.size;
-  return total;
-}
-
 void* Arena::allocate_slow(std::size_t bytes, std::size_t align) {
   const std::size_t need = bytes + align;
   const std::size_t next = chunks_.empty() ? 0 : current_ + 1;

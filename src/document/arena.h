@@ -50,9 +50,6 @@ class Arena {
   [[nodiscard]] Mark mark() const;
   void rewind(Mark mark);
 
-  /// Bytes held in chunks, used or not.
-  [[nodiscard]] std::size_t reserved_bytes() const;
-
  private:
   static constexpr std::size_t chunk_bytes = std::size_t{64} << 10;
   static constexpr std::size_t max_bytes = std::size_t{1} << 60;
