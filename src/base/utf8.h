@@ -1,10 +1,14 @@
-// UTF-8 validation for arguments, environment values and input lines.
+// UTF-8 validation for arguments, environment values and input lines, and
+// the byte-order mark. QELT_NO_VECTOR (a test build) checks byte at a time.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 namespace qelt::base {
+
+/// U+FEFF in UTF-8, which may stand only where a stream or document begins.
+inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 
 /// Whether byte begins a character: any byte but a continuation byte
 /// (10xxxxxx), so that any bytes, well-formed UTF-8 or not, get a count.

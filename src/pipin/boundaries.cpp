@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
 #include <emmintrin.h>
 #endif
+
+#include "base/utf8.h"
 
 namespace qelt::pipin {
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+using base::byte_order_mark;
 
 bool is_marker(std::string_view line, char dot_or_dash) {
   if (line.size() < 3) return false;
@@ -29,7 +31,7 @@ std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
   const char* data = text.data();
   const std::size_t size = text.size();
   std::size_t at = from;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
   const __m128i feed = _mm_set1_epi8('\n');
   const __m128i dash = _mm_set1_epi8('-');
   const __m128i dot = _mm_set1_epi8('.');

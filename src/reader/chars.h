@@ -17,6 +17,7 @@
 #endif
 
 #include "base/hex.h"
+#include "base/utf8.h"
 
 namespace qelt::reader::chars {
 
@@ -120,8 +121,7 @@ inline constexpr std::array<std::uint16_t, 256> table = make_table();
   return p + 1;
 }
 
-/// U+FEFF in UTF-8, which may stand only where a stream or document begins.
-inline constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+using base::byte_order_mark;
 
 [[nodiscard]] inline bool at_byte_order_mark(const char* p, const char* end) {
   return std::string_view(p, static_cast<std::size_t>(end - p))
