@@ -154,7 +154,7 @@ EventKind Parser::block_scalar_or_key(BlockSlot slot, const BlockStart& at,
 
 EventKind Parser::block_sequence_entry() {
   Frame& frame = top();
-  skip_to_token();
+  skip_to_block_token();
   if (p_ == end_ || (p_ == line_start_ && at_document_marker(p_))) {
     return close_collection();
   }
@@ -173,7 +173,7 @@ EventKind Parser::block_sequence_entry() {
 
 EventKind Parser::block_mapping_key() {
   Frame& frame = top();
-  skip_to_token();
+  skip_to_block_token();
   if (p_ == end_ || (p_ == line_start_ && at_document_marker(p_))) {
     return close_collection();
   }
@@ -251,7 +251,7 @@ EventKind Parser::block_colon() {
 // After an explicit key: its value, if a ':' stands at the mapping's column.
 EventKind Parser::block_explicit_colon() {
   Frame& frame = top();
-  skip_to_token();
+  skip_to_block_token();
   frame.phase = Phase::value_node;
   if (p_ != end_ && !(p_ == line_start_ && at_document_marker(p_)) &&
       column_of(p_) == frame.indent && !tab_before_ && *p_ == ':' &&

@@ -192,6 +192,14 @@ class Parser {
     }
     return skip_space_and_comments();
   }
+  /// As skip_to_token, before what may begin a line of a block collection:
+  /// a tab among the blanks before it counts even when an earlier look
+  /// skipped them (tabs are no indentation).
+  bool skip_to_block_token() {
+    const bool crossed = skip_to_token();
+    if (!crossed) static_cast<void>(first_on_line());
+    return crossed;
+  }
   bool skip_space_and_comments();
   [[nodiscard]] bool first_on_line();
   [[nodiscard]] bool skip_flow_space();

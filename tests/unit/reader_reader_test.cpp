@@ -146,6 +146,13 @@ TEST(read_stream, refuses_malformed_block_structure) {
       "key: &a &b c\n",    // two anchors
       "key: !a !b c\n",    // two tags
       "- &a *b\n",         // an alias with properties
+      // A tab is no indentation, also where it brings a line after an
+      // empty value to its collection's column.
+      " a:\n\tb:\n",      // a key, at the mapping's column
+      "x:\n a:\n\tb:\n",  // the same in a nested mapping
+      "  a:\n \tb:\n",    // after a space
+      " -\n\t- b\n",      // an entry, at the sequence's column
+      " ? a\n\t: b\n",    // an explicit ':'
   };
   for (const std::string_view yaml : cases) expect_failure(yaml);
 }
