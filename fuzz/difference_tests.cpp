@@ -174,7 +174,7 @@ bool indented_more_reads_as_libfyaml(const Difference& d) {
   const bool root_collection = root_is_a_collection(d.theirs.events);
   std::string input(d.input);
   Reading ours = d.ours;
-  for (int round = 0; round < 4 && !ours.accepted && ours.line > 0; ++round) {
+  for (int round = 0; round < 32 && !ours.accepted && ours.line > 0; ++round) {
     bool changed = false;
     const std::uint64_t first = ours.line > 8 ? ours.line - 8 : 1;
     for (std::uint64_t line = ours.line; line >= first && !changed; --line) {
@@ -200,7 +200,17 @@ bool indented_more_reads_as_libfyaml(const Difference& d) {
           break;
         }
       }
-      // Past its trailing blanks and properties ("- !tag", "key: &a").
+      // Past a comment that ends it ("key: # c"), its trailing blanks and
+      // properties ("- !tag", "key: &a").
+      for (std::size_t hash = opener.find('#'); hash != std::string_view::npos;
+           hash = opener.find('#', hash + 1)) {
+        if (hash > 0 && (opener[hash - 1] == ' ' || opener[hash - 1] == '\t') &&
+            opener.substr(0, hash).find_first_of("\"'") ==
+                std::string_view::npos) {
+          opener = opener.substr(0, hash);
+          break;
+        }
+      }
       for (bool more = true; more;) {
         while (!opener.empty() &&
                (opener.back() == ' ' || opener.back() == '\t' ||
@@ -227,6 +237,21 @@ bool indented_more_reads_as_libfyaml(const Difference& d) {
         indented.append(text);
         const Reading tried = d.qelt(indented);
         if (tried.accepted && tried.events == d.theirs.events) return true;
+        // Indented, the input meets one of qelt's narrowings, a "%" line
+        // inside a document (rule 211) or a "!" in a tag (rule 40).
+        const bool later =
+            tried.line > ours.line ||
+            (tried.line == ours.line && tried.column > ours.column);
+        const std::string_view tried_place =
+            at_place(indented, tried.line, tried.column);
+        if (!tried.accepted && later &&
+            (tried.failure == "a document after '...' must begin with '---'" ||
+             (tried.column == 1 && tried_place.starts_with('%')) ||
+             (tried.failure ==
+                  "a node's properties must be followed by a space" &&
+              tried_place.starts_with('!')))) {
+          return true;
+        }
         if (!tried.accepted && tried.line > ours.line && more == " ") {
           input = indented;
           ours = tried;
@@ -578,6 +603,216 @@ bool libfyaml_reads_an_ending_empty_entry_filled(const Difference& d) {
   if (last == std::string::npos) return false;
   events.erase(last + 6, 1);
   return events == d.ours.events;
+}
+
+// Whether a plain scalar of events holds DEL (shown as \x7F), a C1
+// control other than NEL, U+FFFE, U+FFFF or a byte-order mark.
+bool a_plain_scalar_holds_a_quoted_only_character(std::string_view events) {
+  for (const std::string_view line : lines_of(events)) {
+    const auto scalar = scalar_of(line);
+    if (!scalar || scalar->style != ':') continue;
+    const std::string_view text = scalar->text;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\') {
+        if (text.substr(i).starts_with("\\x7F")) return true;
+        ++i;  // past the escaped character
+        continue;
+      }
+      if (is_quoted_only(text.substr(i))) return true;
+    }
+  }
+  return false;
+}
+
+std::string tabs_after_indicators_spaced(std::string_view input) {
+  std::string out;
+  for (const std::string_view line : input_lines_of(input)) {
+    std::string changed(line);
+    std::size_t at = indentation_of(line);
+    // Each "-", "?" or ":" that a blank follows, then its blanks.
+    while (at + 1 < changed.size() &&
+           std::string_view("?-:").find(changed[at]) !=
+               std::string_view::npos &&
+           (changed[at + 1] == ' ' || changed[at + 1] == '\t')) {
+      ++at;
+      while (at < changed.size() &&
+             (changed[at] == ' ' || changed[at] == '\t')) {
+        changed[at] = ' ';
+        ++at;
+      }
+    }
+    out.append(changed);
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::string colons_after_plain_nodes_spaced(std::string_view input) {
+  std::string out;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    out.push_back(input[i]);
+    if (input[i] != ':' || i + 1 >= input.size() ||
+        std::string_view(" \t\r\n,[]{}").find(input[i + 1]) !=
+            std::string_view::npos) {
+      continue;
+    }
+    // A blank or a line start before the ':', and no JSON-like node
+    // before that.
+    if (i > 0 && input[i - 1] != ' ' && input[i - 1] != '\t' &&
+        input[i - 1] != '\n' && input[i - 1] != '\r') {
+      continue;
+    }
+    const std::size_t before = input.find_last_not_of(" \t\r\n", i - (i > 0));
+    if (i > 0 && before != std::string_view::npos &&
+        std::string_view("\"']}").find(input[before]) !=
+            std::string_view::npos) {
+      continue;
+    }
+    out.push_back(' ');
+  }
+  return out;
+}
+
+std::string lone_carriage_returns_spaced(std::string_view input) {
+  std::string out(input);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r' && (i + 1 == out.size() || out[i + 1] != '\n')) {
+      out[i] = ' ';
+    }
+  }
+  return out;
+}
+
+std::string flow_lines_joined(std::string_view input) {
+  const std::size_t first = input.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos ||
+      (input[first] != '{' && input[first] != '[')) {
+    return std::string(input);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const char c = input[i];
+    if (c != '\n' && c != '\r') {
+      out.push_back(c);
+      continue;
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) {
+      out.pop_back();
+    }
+    std::size_t next = i + 1;
+    while (next < input.size() && std::string_view(" \t\r\n").find(
+                                      input[next]) != std::string_view::npos) {
+      ++next;
+    }
+    if (next == input.size()) {
+      out.push_back('\n');
+      break;
+    }
+    out.push_back(' ');
+    i = next - 1;
+  }
+  return out;
+}
+
+bool libfyaml_reads_empty_nodes_filled(const Difference& d) {
+  std::string filled;
+  bool changed = false;
+  for (const std::string_view line : input_lines_of(d.input)) {
+    const std::size_t at = indentation_of(line);
+    const std::string_view rest = line.substr(at);
+    filled.append(line.substr(0, at));
+    if (rest == "-" || rest == "- ") {
+      filled.append("- ~");
+      changed = true;
+    } else if (rest == ":" || rest.starts_with(": ")) {
+      filled.append("~ ");
+      filled.append(rest);
+      changed = true;
+    } else {
+      filled.append(rest);
+    }
+    filled.push_back('\n');
+  }
+  if (!changed) return false;
+  const auto theirs = d.libfyaml(filled);
+  if (!theirs || !theirs->accepted) return false;
+  std::string events;
+  for (const std::string_view line : lines_of(theirs->events)) {
+    events.append(line == "=VAL :~" ? std::string_view("=VAL :") : line);
+    events.push_back('\n');
+  }
+  return events == d.ours.events;
+}
+
+std::string colon_scalars_as_pairs(std::string_view events) {
+  std::string out;
+  std::vector<bool> in_flow_sequence;
+  for (const std::string_view line : lines_of(events)) {
+    if (line.starts_with("+SEQ") || line.starts_with("+MAP")) {
+      in_flow_sequence.push_back(line.starts_with("+SEQ") &&
+                                 line.find("[]") != std::string_view::npos);
+    } else if ((line.starts_with("-SEQ") || line.starts_with("-MAP")) &&
+               !in_flow_sequence.empty()) {
+      in_flow_sequence.pop_back();
+    }
+    const auto scalar = scalar_of(line);
+    if (scalar && scalar->style == ':' && scalar->text.size() > 1 &&
+        scalar->text.starts_with(':') && !in_flow_sequence.empty() &&
+        in_flow_sequence.back()) {
+      out += "+MAP {}\n";
+      out += line.substr(0, line.size() - scalar->text.size());
+      out += "\n=VAL :";
+      out += scalar->text.substr(1);
+      out += "\n-MAP\n";
+      continue;
+    }
+    out.append(line);
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::string top_level_block_text_indented(std::string_view input) {
+  std::size_t at = input.find_first_not_of(" \t\r\n");
+  if (at == std::string_view::npos) return std::string(input);
+  at = input.rfind('\n', at) == std::string_view::npos
+           ? 0
+           : input.rfind('\n', at) + 1;  // the header line's start
+  std::string_view header = input.substr(at);
+  if (header.starts_with("--- ")) header.remove_prefix(4);
+  if (!header.starts_with('|') && !header.starts_with('>')) {
+    return std::string(input);
+  }
+  std::string out(input.substr(0, at));
+  for (std::size_t i = at; i < input.size(); ++i) {
+    out.push_back(input[i]);
+    const bool line_break =
+        input[i] == '\n' ||
+        (input[i] == '\r' && (i + 1 == input.size() || input[i + 1] != '\n'));
+    if (!line_break) continue;
+    const std::string_view next = input.substr(i + 1);
+    if (next.starts_with("---") || next.starts_with("...")) {
+      out.append(next);  // the scalar ended
+      return out;
+    }
+    if (!next.empty() && next[0] != '\n' && next[0] != '\r') out.push_back(' ');
+  }
+  return out;
+}
+
+std::string escaped_spaces_before_breaks_as_hex(std::string_view input) {
+  std::string out;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (input[i] == '\\' && i + 2 < input.size() && input[i + 1] == ' ' &&
+        (input[i + 2] == '\n' || input[i + 2] == '\r')) {
+      out += "\\x20";
+      ++i;
+      continue;
+    }
+    out.push_back(input[i]);
+    if (input[i] == '\\' && i + 1 < input.size()) out.push_back(input[++i]);
+  }
+  return out;
 }
 
 }  // namespace qelt::fuzz

@@ -96,4 +96,37 @@ namespace qelt::fuzz {
 [[nodiscard]] bool libfyaml_reads_an_ending_empty_entry_filled(
     const Difference& d);
 
+/// Whether a plain scalar of events holds a character that only quoted
+/// scalars may hold (is_quoted_only; DEL as shown, \\x7F).
+[[nodiscard]] bool a_plain_scalar_holds_a_quoted_only_character(
+    std::string_view events);
+/// The input with the blanks after each "-", "?" or ":" that begins a line
+/// (after its indentation or an earlier such indicator) made spaces.
+[[nodiscard]] std::string tabs_after_indicators_spaced(std::string_view input);
+/// The input with a space after each ":" that a blank or a line start
+/// precedes, that no quote or closing bracket comes before, and that a
+/// character other than a blank, a break or a flow indicator follows.
+[[nodiscard]] std::string colons_after_plain_nodes_spaced(
+    std::string_view input);
+/// The input with each carriage return that no line feed follows made a
+/// space.
+[[nodiscard]] std::string lone_carriage_returns_spaced(std::string_view input);
+/// An input that begins with a flow collection on one line: each line
+/// break and the blanks around it made one space.
+[[nodiscard]] std::string flow_lines_joined(std::string_view input);
+/// Whether libfyaml reads the input with "~" in each sequence entry "-"
+/// that holds nothing and before each ":" that begins a line, as qelt
+/// reads it, but for those "~".
+[[nodiscard]] bool libfyaml_reads_empty_nodes_filled(const Difference& d);
+
+/// Events with each plain scalar ":x" that is an entry of a flow sequence
+/// shown as a pair of an empty key (with the scalar's properties) and "x".
+[[nodiscard]] std::string colon_scalars_as_pairs(std::string_view events);
+/// An input whose first node is a block scalar at the top level: each line
+/// after its header, up to a document marker, indented one space more.
+[[nodiscard]] std::string top_level_block_text_indented(std::string_view input);
+/// The input with each escaped space that ends a line written "\\x20".
+[[nodiscard]] std::string escaped_spaces_before_breaks_as_hex(
+    std::string_view input);
+
 }  // namespace qelt::fuzz

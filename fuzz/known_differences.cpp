@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "base/utf8.h"
@@ -105,6 +106,11 @@ constexpr Known known[] = {
               (is_quoted_only(failure_place(d)) ||
                quoted_only_outside_quotes_before(d));
      }},
+    {"a character that only quotes may hold, in a plain scalar of libfyaml's",
+     [](const Difference& d) {
+       return only_qelt_rejects(d) &&
+              a_plain_scalar_holds_a_quoted_only_character(d.theirs.events);
+     }},
     // "It is an error for an alias node to use an anchor that does not
     // previously occur in the document" (3.2.2.2).
     {"an alias without its anchor",
@@ -119,7 +125,9 @@ constexpr Known known[] = {
     {"a block collection on the line of an implicit key or '---'",
      [](const Difference& d) {
        if (!qelt_says(d, "a block collection cannot start here") &&
-           !qelt_says(d, "a mapping cannot start here")) {
+           !qelt_says(d, "a mapping cannot start here") &&
+           !(qelt_says(d, "unexpected text after a node") &&
+             failure_place(d).starts_with(':'))) {
          return false;
        }
        std::string_view before = line_before(d.input, failure_place(d));
@@ -146,9 +154,10 @@ constexpr Known known[] = {
          before = before.substr(0, key == before.npos ? 0 : key + 1);
        }
        const std::size_t blanks = before.find_last_not_of(" \t");
-       return blanks != std::string_view::npos &&
-              std::string_view("-?:").find(before[blanks]) != before.npos &&
-              before.substr(blanks).find('\t') != before.npos;
+       return (blanks != std::string_view::npos &&
+               std::string_view("-?:").find(before[blanks]) != before.npos &&
+               before.substr(blanks).find('\t') != before.npos) ||
+              qelt_reads_as_libfyaml(d, tabs_after_indicators_spaced(d.input));
      }},
     // "#" begins a comment only after white space (rule 75, c-nb-comment
     // -text in s-b-comment, rule 77), and cannot begin a plain scalar (126).
@@ -208,6 +217,21 @@ constexpr Known known[] = {
        return place.size() > 1 && place[0] == ':' &&
               std::string_view(" \t\r\n,[]{}").find(place[1]) == place.npos;
      }},
+    // After a node that is not JSON-like, ":" is a value indicator only
+    // before white space or a flow indicator (rules 147, 149); otherwise
+    // it begins a plain scalar (rule 126).
+    {"':x' read as a value indicator after a plain node",
+     [](const Difference& d) {
+       return only_qelt_rejects(d) &&
+              qelt_reads_as_libfyaml(d,
+                                     colons_after_plain_nodes_spaced(d.input));
+     }},
+    // A carriage return alone is a line break (b-break, rules 24-28).
+    {"a carriage return read as no line break",
+     [](const Difference& d) {
+       return only_qelt_rejects(d) &&
+              qelt_reads_as_libfyaml(d, lone_carriage_returns_spaced(d.input));
+     }},
     // Inside a document that "..." has not ended, a line cannot begin with
     // "%": directives come only at the start of the stream or after "..."
     // (l-yaml-stream, rule 211), and "%" cannot begin a plain scalar (126).
@@ -252,6 +276,20 @@ constexpr Known known[] = {
      [](const Difference& d) {
        return only_libfyaml_rejects(d) &&
               libfyaml_reads_an_ending_empty_entry_filled(d);
+     }},
+    // Any node may be empty: a sequence entry (rules 183, 185) and an
+    // implicit key before ":" (ns-l-block-map-implicit-entry, rule 194).
+    {"an empty entry or key",
+     [](const Difference& d) {
+       return only_libfyaml_rejects(d) && libfyaml_reads_empty_nodes_filled(d);
+     }},
+    // Inside a flow mapping a key may span lines (ns-flow-map-implicit-entry
+    // builds on ns-flow-yaml-node, rules 144-145: only the pairs of flow
+    // sequences and block keys keep to one line, rule 154).
+    {"a key of several lines in a flow mapping",
+     [](const Difference& d) {
+       return only_libfyaml_rejects(d) &&
+              libfyaml_agrees_on(d, flow_lines_joined(d.input));
      }},
     // Tabs separate too before the first node (s-separate-in-line, 66).
     {"a tab before the first node",
@@ -327,6 +365,42 @@ constexpr Known known[] = {
      [](const Difference& d) {
        return both_accept(d) &&
               qelt_reads_as_libfyaml(d, top_level_indicators_bumped(d.input));
+     }},
+    // The same, read by libfyaml from the column its own count gives: a
+    // top-level block scalar's text may begin at column 0, and a "#" or
+    // "%" line there is text (l-nb-literal-text, rules 170-174).
+    {"a top-level block scalar's text at column 0",
+     [](const Difference& d) {
+       const std::string changed = top_level_block_text_indented(d.input);
+       if (libfyaml_agrees_on(d, changed)) return true;
+       // With the fault below too: a line feed kept at the end.
+       if (!d.ours.accepted || d.input.empty() || d.input.back() == '\n' ||
+           d.input.back() == '\r' || changed == d.input) {
+         return false;
+       }
+       const auto theirs = d.libfyaml(changed);
+       if (!theirs || !theirs->accepted) return false;
+       std::string ours = d.ours.events;
+       const std::size_t last = ours.rfind("\n=VAL |");
+       if (last == std::string::npos) return false;
+       ours.insert(ours.find('\n', last + 1), "\\n");
+       return ours == theirs->events;
+     }},
+    // An escaped space is content, so it stays before a line break that
+    // folds (ns-esc-space, s-double-break, rules 50, 73, 112); libfyaml
+    // drops it and the folded space.
+    {"an escaped space before a line break",
+     [](const Difference& d) {
+       return both_accept(d) &&
+              libfyaml_agrees_on(d,
+                                 escaped_spaces_before_breaks_as_hex(d.input));
+     }},
+    // ":" before an ns-plain-safe character begins a plain scalar (rule
+    // 126), so "[! :b]" holds the tagged scalar ":b", not a pair.
+    {"':x' read as a pair in a flow sequence",
+     [](const Difference& d) {
+       return both_accept(d) &&
+              colon_scalars_as_pairs(d.ours.events) == d.theirs.events;
      }},
     // Where a stream or document may begin, a byte-order mark is part of
     // the document prefix (rules 202, 211), not of the content.
