@@ -237,8 +237,9 @@ bool indented_more_reads_as_libfyaml(const Difference& d) {
         indented.append(text);
         const Reading tried = d.qelt(indented);
         if (tried.accepted && tried.events == d.theirs.events) return true;
-        // Indented, the input meets one of qelt's narrowings, a "%" line
-        // inside a document (rule 211) or a "!" in a tag (rule 40).
+        // Indented, the input meets one of qelt's narrowings, a refusal of
+        // the table, a "%" line inside a document (rule 211) or a "!" in a
+        // tag (rule 40).
         const bool later =
             tried.line > ours.line ||
             (tried.line == ours.line && tried.column > ours.column);
@@ -246,6 +247,7 @@ bool indented_more_reads_as_libfyaml(const Difference& d) {
             at_place(indented, tried.line, tried.column);
         if (!tried.accepted && later &&
             (tried.failure == "a document after '...' must begin with '---'" ||
+             is_a_known_refusal(tried.failure) ||
              (tried.column == 1 && tried_place.starts_with('%')) ||
              (tried.failure ==
                   "a node's properties must be followed by a space" &&
@@ -721,7 +723,8 @@ bool libfyaml_reads_empty_nodes_filled(const Difference& d) {
     const std::size_t at = indentation_of(line);
     const std::string_view rest = line.substr(at);
     filled.append(line.substr(0, at));
-    if (rest == "-" || rest == "- ") {
+    if (rest.starts_with('-') &&
+        rest.find_first_not_of(" \t", 1) == std::string_view::npos) {
       filled.append("- ~");
       changed = true;
     } else if (rest == ":" || rest.starts_with(": ")) {

@@ -41,6 +41,7 @@ constexpr Refusal refusals[] = {
     {"a verbatim tag must be written as !<uri>", "98"},
     // "%" in a URI begins two hex digits (rule 39).
     {"a '%' in a tag must begin an escape such as %21", "39"},
+    {"a '%' in a tag prefix must begin an escape such as %21", "39, 93-95"},
     // c-b-block-header (rules 162-165): only indentation and chomping.
     {"a block scalar's header holds an unknown indicator", "162"},
     // Leading empty lines of a block scalar hold no more spaces than its
@@ -476,6 +477,12 @@ constexpr Known known[] = {
 };
 
 }  // namespace
+
+bool is_a_known_refusal(std::string_view message) {
+  return std::any_of(
+      std::begin(refusals), std::end(refusals),
+      [&](const Refusal& refusal) { return message == refusal.message; });
+}
 
 const char* known_difference(const Difference& difference) {
   for (const Known& known_one : known) {

@@ -34,4 +34,8 @@ struct Difference {
 /// Which known difference this is, or nullptr when it is none of them.
 [[nodiscard]] const char* known_difference(const Difference& difference);
 
+/// Whether qelt refuses with message only what a rule of YAML 1.2.2
+/// forbids and libfyaml lets through.
+[[nodiscard]] bool is_a_known_refusal(std::string_view message);
+
 }  // namespace qelt::fuzz
