@@ -687,8 +687,7 @@ std::string lone_carriage_returns_spaced(std::string_view input) {
 
 std::string flow_lines_joined(std::string_view input) {
   const std::size_t first = input.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos ||
-      (input[first] != '{' && input[first] != '[')) {
+  if (first == std::string_view::npos || input[first] != '{') {
     return std::string(input);
   }
   std::string out;

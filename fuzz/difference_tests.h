@@ -111,8 +111,9 @@ namespace qelt::fuzz {
 /// The input with each carriage return that no line feed follows made a
 /// space.
 [[nodiscard]] std::string lone_carriage_returns_spaced(std::string_view input);
-/// An input that begins with a flow collection on one line: each line
-/// break and the blanks around it made one space.
+/// An input that begins with a flow mapping on one line: each line break
+/// and the blanks around it made one space. (Only a mapping: the pairs of
+/// flow sequences keep to one line.)
 [[nodiscard]] std::string flow_lines_joined(std::string_view input);
 /// Whether libfyaml reads the input with "~" in each sequence entry "-"
 /// that holds nothing and before each ":" that begins a line, as qelt
