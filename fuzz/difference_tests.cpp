@@ -29,6 +29,25 @@ std::size_t parent_column(std::string_view line) {
 
 }  // namespace
 
+// Whether libfyaml reads changed as it read the input, and what is left
+// between qelt's reading of changed (tried) and that is another known
+// difference. Looks one level deep.
+bool also_known_after(const Difference& d, std::string_view changed,
+                      const Reading& tried) {
+  thread_local int depth = 0;
+  if (depth > 0) return false;
+  const auto theirs = d.libfyaml(changed);
+  if (!theirs || theirs->accepted != d.theirs.accepted ||
+      theirs->events != d.theirs.events) {
+    return false;
+  }
+  ++depth;
+  const Difference rest{changed, tried, *theirs, d.qelt, d.libfyaml};
+  const bool known = known_difference(rest) != nullptr;
+  --depth;
+  return known;
+}
+
 bool only_qelt_rejects(const Difference& d) {
   return !d.ours.accepted && d.theirs.accepted;
 }
@@ -237,6 +256,7 @@ bool indented_more_reads_as_libfyaml(const Difference& d) {
         indented.append(text);
         const Reading tried = d.qelt(indented);
         if (tried.accepted && tried.events == d.theirs.events) return true;
+        if (tried.accepted && also_known_after(d, indented, tried)) return true;
         // Indented, the input meets one of qelt's narrowings, a refusal of
         // the table, a "%" line inside a document (rule 211) or a "!" in a
         // tag (rule 40).
@@ -251,7 +271,8 @@ bool indented_more_reads_as_libfyaml(const Difference& d) {
              (tried.column == 1 && tried_place.starts_with('%')) ||
              (tried.failure ==
                   "a node's properties must be followed by a space" &&
-              tried_place.starts_with('!')))) {
+              tried_place.starts_with('!')) ||
+             is_quoted_only(tried_place))) {
           return true;
         }
         if (!tried.accepted && tried.line > ours.line && more == " ") {
@@ -649,8 +670,10 @@ std::string tabs_after_indicators_spaced(std::string_view input) {
   return out;
 }
 
-std::string colons_after_plain_nodes_spaced(std::string_view input) {
+std::string colon_after_plain_node_spaced(std::string_view input,
+                                          std::size_t which) {
   std::string out;
+  std::size_t seen = 0;
   for (std::size_t i = 0; i < input.size(); ++i) {
     out.push_back(input[i]);
     if (input[i] != ':' || i + 1 >= input.size() ||
@@ -658,19 +681,28 @@ std::string colons_after_plain_nodes_spaced(std::string_view input) {
             std::string_view::npos) {
       continue;
     }
-    // A blank or a line start before the ':', and no JSON-like node
-    // before that.
+    // A blank or a line start before the ':', and before that no
+    // JSON-like node: properties (an anchor's name may end in a quote), or
+    // anything that does not end in a quote or a closing bracket.
     if (i > 0 && input[i - 1] != ' ' && input[i - 1] != '\t' &&
         input[i - 1] != '\n' && input[i - 1] != '\r') {
       continue;
     }
-    const std::size_t before = input.find_last_not_of(" \t\r\n", i - (i > 0));
-    if (i > 0 && before != std::string_view::npos &&
+    const std::size_t before = i == 0
+                                   ? std::string_view::npos
+                                   : input.find_last_not_of(" \t\r\n", i - 1);
+    if (before != std::string_view::npos &&
         std::string_view("\"']}").find(input[before]) !=
             std::string_view::npos) {
-      continue;
+      const std::size_t word = input.find_last_of(" \t\r\n[]{},", before);
+      const char first = input[word == std::string_view::npos ? 0 : word + 1];
+      if (first != '&' && first != '!') continue;
     }
-    out.push_back(' ');
+    if (seen++ == which) {
+      out.push_back(' ');
+      out.append(input.substr(i + 1));
+      return out;
+    }
   }
   return out;
 }
@@ -813,6 +845,63 @@ std::string escaped_spaces_before_breaks_as_hex(std::string_view input) {
     }
     out.push_back(input[i]);
     if (input[i] == '\\' && i + 1 < input.size()) out.push_back(input[++i]);
+  }
+  return out;
+}
+
+std::string leading_tabs_spaced(std::string_view input) {
+  std::string out;
+  for (const std::string_view line : input_lines_of(input)) {
+    const std::size_t content = line.find_first_not_of(" \t");
+    std::string changed(line);
+    if (content != std::string_view::npos && line[content] != '#') {
+      for (std::size_t i = 0; i < content; ++i) changed[i] = ' ';
+    }
+    out.append(changed);
+    out.push_back('\n');
+  }
+  if (!input.ends_with('\n') && !input.ends_with('\r') && !out.empty()) {
+    out.pop_back();
+  }
+  return out;
+}
+
+std::string indicator_chain_tabs_spaced(std::string_view input) {
+  std::string out;
+  for (const std::string_view line : input_lines_of(input)) {
+    std::string changed(line);
+    std::size_t at = indentation_of(line);
+    bool safe = true;
+    std::size_t last_run = std::string_view::npos;
+    while (at + 1 < line.size() &&
+           std::string_view("?-:").find(line[at]) != std::string_view::npos &&
+           (line[at + 1] == ' ' || line[at + 1] == '\t')) {
+      const std::size_t run = at + 1;
+      at = line.find_first_not_of(" \t", run);
+      if (at == std::string_view::npos) break;
+      const bool tab = line.substr(run, at - run).find('\t') != line.npos;
+      // A tab may not stand before a compact collection.
+      const std::string_view rest = line.substr(at);
+      const bool compact =
+          rest.find(": ") != rest.npos || rest.find(":\t") != rest.npos ||
+          rest.ends_with(':') ||
+          (rest.size() >= 2 &&
+           std::string_view("?-:").find(rest[0]) != rest.npos &&
+           (rest[1] == ' ' || rest[1] == '\t'));
+      if (tab && compact) safe = false;
+      if (tab) last_run = run;
+    }
+    if (safe && last_run != std::string_view::npos) {
+      for (std::size_t i = indentation_of(line); i < at && i < changed.size();
+           ++i) {
+        if (changed[i] == '\t') changed[i] = ' ';
+      }
+    }
+    out.append(changed);
+    out.push_back('\n');
+  }
+  if (!input.ends_with('\n') && !input.ends_with('\r') && !out.empty()) {
+    out.pop_back();
   }
   return out;
 }

@@ -23,6 +23,12 @@ namespace qelt::fuzz {
 /// Whether qelt accepts changed and reads it as libfyaml read the input.
 [[nodiscard]] bool qelt_reads_as_libfyaml(const Difference& d,
                                           std::string_view changed);
+/// Whether libfyaml reads changed as it read the input, and what is left
+/// between qelt's reading of changed (tried) and that is another known
+/// difference (one level deep).
+[[nodiscard]] bool also_known_after(const Difference& d,
+                                    std::string_view changed,
+                                    const Reading& tried);
 
 /// A C0 control other than tab, line feed and carriage return.
 [[nodiscard]] bool is_c0_control(char c);
@@ -103,11 +109,12 @@ namespace qelt::fuzz {
 /// The input with the blanks after each "-", "?" or ":" that begins a line
 /// (after its indentation or an earlier such indicator) made spaces.
 [[nodiscard]] std::string tabs_after_indicators_spaced(std::string_view input);
-/// The input with a space after each ":" that a blank or a line start
-/// precedes, that no quote or closing bracket comes before, and that a
-/// character other than a blank, a break or a flow indicator follows.
-[[nodiscard]] std::string colons_after_plain_nodes_spaced(
-    std::string_view input);
+/// The input with a space after the which-th (from 0) ":" that a blank or
+/// a line start precedes, that no JSON-like node comes before, and that a
+/// character other than a blank, a break or a flow indicator follows; the
+/// input as it is when there are fewer.
+[[nodiscard]] std::string colon_after_plain_node_spaced(std::string_view input,
+                                                        std::size_t which);
 /// The input with each carriage return that no line feed follows made a
 /// space.
 [[nodiscard]] std::string lone_carriage_returns_spaced(std::string_view input);
@@ -129,5 +136,12 @@ namespace qelt::fuzz {
 /// The input with each escaped space that ends a line written "\\x20".
 [[nodiscard]] std::string escaped_spaces_before_breaks_as_hex(
     std::string_view input);
+
+/// The input with the tabs among the blanks that begin each line holding
+/// more than a comment made spaces.
+[[nodiscard]] std::string leading_tabs_spaced(std::string_view input);
+/// The input with the tabs after a line's leading "?", "-" and ":"
+/// indicators made spaces, unless a compact collection follows a tab.
+[[nodiscard]] std::string indicator_chain_tabs_spaced(std::string_view input);
 
 }  // namespace qelt::fuzz

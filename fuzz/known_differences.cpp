@@ -160,6 +160,27 @@ constexpr Known known[] = {
                before.substr(blanks).find('\t') != before.npos) ||
               qelt_reads_as_libfyaml(d, tabs_after_indicators_spaced(d.input));
      }},
+    // Tabs are no indentation (s-indent, rule 63): a block collection's
+    // key or entry, or the line of a node, is not indented by them.
+    {"a tab in the indentation of a line",
+     [](const Difference& d) {
+       // Where qelt stopped, on a line begun by blanks with a tab, outside
+       // quotes (a quoted scalar's lines may begin with tabs: rule 69).
+       if (!only_qelt_rejects(d) ||
+           d.ours.failure.find("quoted") != std::string::npos) {
+         return false;
+       }
+       const std::string_view before = line_before(d.input, failure_place(d));
+       if (before.substr(0, before.find_first_not_of(" \t")).find('\t') ==
+           std::string_view::npos) {
+         return false;
+       }
+       const std::string changed = leading_tabs_spaced(d.input);
+       if (changed == d.input) return false;
+       const Reading tried = d.qelt(changed);
+       return (tried.accepted && tried.events == d.theirs.events) ||
+              also_known_after(d, changed, tried);
+     }},
     // "#" begins a comment only after white space (rule 75, c-nb-comment
     // -text in s-b-comment, rule 77), and cannot begin a plain scalar (126).
     {"a '#' that begins no comment",
@@ -223,9 +244,20 @@ constexpr Known known[] = {
     // it begins a plain scalar (rule 126).
     {"':x' read as a value indicator after a plain node",
      [](const Difference& d) {
-       return only_qelt_rejects(d) &&
-              qelt_reads_as_libfyaml(d,
-                                     colons_after_plain_nodes_spaced(d.input));
+       if (!only_qelt_rejects(d)) return false;
+       // The first few such colons, one at a time: libfyaml misreads the
+       // first it meets, and what it reads after may be text.
+       for (std::size_t which = 0; which < 4; ++which) {
+         const std::string changed =
+             colon_after_plain_node_spaced(d.input, which);
+         if (changed == d.input) return false;
+         const Reading tried = d.qelt(changed);
+         if ((tried.accepted && tried.events == d.theirs.events) ||
+             also_known_after(d, changed, tried)) {
+           return true;
+         }
+       }
+       return false;
      }},
     // A carriage return alone is a line break (b-break, rules 24-28).
     {"a carriage return read as no line break",
@@ -382,8 +414,13 @@ constexpr Known known[] = {
        const auto theirs = d.libfyaml(changed);
        if (!theirs || !theirs->accepted) return false;
        std::string ours = d.ours.events;
-       const std::size_t last = ours.rfind("\n=VAL |");
-       if (last == std::string::npos) return false;
+       const std::size_t last = std::max(
+           ours.rfind("\n=VAL |") == std::string::npos ? 0
+                                                       : ours.rfind("\n=VAL |"),
+           ours.rfind("\n=VAL >") == std::string::npos
+               ? 0
+               : ours.rfind("\n=VAL >"));
+       if (last == 0) return false;
        ours.insert(ours.find('\n', last + 1), "\\n");
        return ours == theirs->events;
      }},
@@ -432,7 +469,8 @@ constexpr Known known[] = {
     {"a tab after an indicator",
      [](const Difference& d) {
        return only_libfyaml_rejects(d) &&
-              libfyaml_agrees_on(d, indicator_tabs_spaced(d.input));
+              (libfyaml_agrees_on(d, indicator_tabs_spaced(d.input)) ||
+               libfyaml_agrees_on(d, indicator_chain_tabs_spaced(d.input)));
      }},
     // The end of the input stands in for a block scalar's last line break,
     // and there is then none to keep (b-chomped-last, rule 165); libfyaml
