@@ -256,13 +256,15 @@ bool indented_more_reads_as_libfyaml(const Difference& d) {
         indented.append(text);
         const Reading tried = d.qelt(indented);
         if (tried.accepted && tried.events == d.theirs.events) return true;
-        if (tried.accepted && also_known_after(d, indented, tried)) return true;
-        // Indented, the input meets one of qelt's narrowings, a refusal of
-        // the table, a "%" line inside a document (rule 211) or a "!" in a
-        // tag (rule 40).
         const bool later =
             tried.line > ours.line ||
             (tried.line == ours.line && tried.column > ours.column);
+        if ((tried.accepted || later) && also_known_after(d, indented, tried)) {
+          return true;
+        }
+        // Indented, the input meets one of qelt's narrowings, a refusal of
+        // the table, a "%" line inside a document (rule 211) or a "!" in a
+        // tag (rule 40).
         const std::string_view tried_place =
             at_place(indented, tried.line, tried.column);
         if (!tried.accepted && later &&

@@ -246,7 +246,9 @@ constexpr Known known[] = {
      [](const Difference& d) {
        if (!only_qelt_rejects(d)) return false;
        // The first few such colons, one at a time: libfyaml misreads the
-       // first it meets, and what it reads after may be text.
+       // first it meets, and what it reads after may be text. Where it
+       // reads ":x" and ": x" alike it has nothing to say about the rest,
+       // which then is not compared.
        for (std::size_t which = 0; which < 4; ++which) {
          const std::string changed =
              colon_after_plain_node_spaced(d.input, which);
@@ -254,6 +256,10 @@ constexpr Known known[] = {
          const Reading tried = d.qelt(changed);
          if ((tried.accepted && tried.events == d.theirs.events) ||
              also_known_after(d, changed, tried)) {
+           return true;
+         }
+         const auto theirs = d.libfyaml(changed);
+         if (theirs && theirs->accepted && theirs->events == d.theirs.events) {
            return true;
          }
        }
