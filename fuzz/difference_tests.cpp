@@ -595,19 +595,24 @@ std::string indicator_tabs_spaced(std::string_view input) {
   return out;
 }
 
-bool libfyaml_keeps_a_break_at_the_end(const Difference& d) {
-  if (d.input.empty() || d.input.back() == '\n' || d.input.back() == '\r') {
-    return false;
+std::string last_block_break_dropped(std::string_view input,
+                                     std::string_view events) {
+  std::string out(events);
+  if (input.empty() || input.back() == '\n' || input.back() == '\r') {
+    return out;
   }
-  std::string theirs(d.theirs.events);
-  const std::size_t last = theirs.rfind("\n=VAL ");
-  if (last == std::string::npos) return false;
-  const std::size_t end = theirs.find('\n', last + 1);
+  const std::size_t last = out.rfind("\n=VAL ");
+  if (last == std::string::npos) return out;
+  const std::size_t end = out.find('\n', last + 1);
   const std::string_view line =
-      std::string_view(theirs).substr(last + 1, end - last - 1);
-  if (!is_block_scalar(line) || !line.ends_with("\\n")) return false;
-  theirs.erase(end - 2, 2);
-  return theirs == d.ours.events;
+      std::string_view(out).substr(last + 1, end - last - 1);
+  if (is_block_scalar(line) && line.ends_with("\\n")) out.erase(end - 2, 2);
+  return out;
+}
+
+bool libfyaml_keeps_a_break_at_the_end(const Difference& d) {
+  const std::string theirs = last_block_break_dropped(d.input, d.theirs.events);
+  return theirs != d.theirs.events && theirs == d.ours.events;
 }
 
 bool libfyaml_reads_an_ending_empty_entry_filled(const Difference& d) {
@@ -839,11 +844,15 @@ std::string top_level_block_text_indented(std::string_view input) {
 std::string escaped_spaces_before_breaks_as_hex(std::string_view input) {
   std::string out;
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '\\' && i + 2 < input.size() && input[i + 1] == ' ' &&
-        (input[i + 2] == '\n' || input[i + 2] == '\r')) {
-      out += "\\x20";
-      ++i;
-      continue;
+    if (input[i] == '\\' && i + 1 < input.size() && input[i + 1] == ' ') {
+      // Blanks may stand between it and the break; they are trimmed.
+      const std::size_t after = input.find_first_not_of(" \t", i + 2);
+      if (after != std::string_view::npos &&
+          (input[after] == '\n' || input[after] == '\r')) {
+        out += "\\x20";
+        ++i;
+        continue;
+      }
     }
     out.push_back(input[i]);
     if (input[i] == '\\' && i + 1 < input.size()) out.push_back(input[++i]);
@@ -904,6 +913,37 @@ std::string indicator_chain_tabs_spaced(std::string_view input) {
   }
   if (!input.ends_with('\n') && !input.ends_with('\r') && !out.empty()) {
     out.pop_back();
+  }
+  return out;
+}
+
+std::string crlf_made_lf(std::string_view input) {
+  std::string out;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') {
+      continue;
+    }
+    out.push_back(input[i]);
+  }
+  return out;
+}
+
+std::string yaml_versions_made_1_2(std::string_view input) {
+  std::string out;
+  for (const std::string_view line : input_lines_of(input)) {
+    if (line.starts_with("%YAML")) {
+      const std::size_t version = line.find_first_not_of(" \t", 5);
+      const std::size_t end = line.find_first_of(" \t#", version);
+      if (version != std::string_view::npos && version > 5) {
+        out.append(line.substr(0, version));
+        out.append("1.2");
+        if (end != std::string_view::npos) out.append(line.substr(end));
+        out.push_back('\n');
+        continue;
+      }
+    }
+    out.append(line);
+    out.push_back('\n');
   }
   return out;
 }

@@ -133,7 +133,8 @@ namespace qelt::fuzz {
 /// An input whose first node is a block scalar at the top level: each line
 /// after its header, up to a document marker, indented one space more.
 [[nodiscard]] std::string top_level_block_text_indented(std::string_view input);
-/// The input with each escaped space that ends a line written "\\x20".
+/// The input with each escaped space that only blanks and a line break
+/// follow written "\\x20".
 [[nodiscard]] std::string escaped_spaces_before_breaks_as_hex(
     std::string_view input);
 
@@ -143,5 +144,15 @@ namespace qelt::fuzz {
 /// The input with the tabs after a line's leading "?", "-" and ":"
 /// indicators made spaces, unless a compact collection follows a tab.
 [[nodiscard]] std::string indicator_chain_tabs_spaced(std::string_view input);
+
+/// Events with the line feed at the end of the last block scalar removed,
+/// when the input ends without a line break (libfyaml keeps one there).
+[[nodiscard]] std::string last_block_break_dropped(std::string_view input,
+                                                   std::string_view events);
+/// The input with each carriage return before a line feed removed, lone
+/// ones kept.
+[[nodiscard]] std::string crlf_made_lf(std::string_view input);
+/// The input with the version of each %YAML directive made 1.2.
+[[nodiscard]] std::string yaml_versions_made_1_2(std::string_view input);
 
 }  // namespace qelt::fuzz

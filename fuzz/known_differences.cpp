@@ -144,7 +144,9 @@ constexpr Known known[] = {
     {"a tab before a compact collection",
      [](const Difference& d) {
        if (!qelt_says(d, "a block collection cannot start here") &&
-           !qelt_says(d, "a mapping cannot start here")) {
+           !qelt_says(d, "a mapping cannot start here") &&
+           !(qelt_says(d, "unexpected text after a node") &&
+             failure_place(d).starts_with(':'))) {
          return false;
        }
        const std::string_view place = failure_place(d);
@@ -158,7 +160,14 @@ constexpr Known known[] = {
        return (blanks != std::string_view::npos &&
                std::string_view("-?:").find(before[blanks]) != before.npos &&
                before.substr(blanks).find('\t') != before.npos) ||
-              qelt_reads_as_libfyaml(d, tabs_after_indicators_spaced(d.input));
+              [&] {
+                const std::string changed =
+                    tabs_after_indicators_spaced(d.input);
+                if (changed == d.input) return false;
+                const Reading tried = d.qelt(changed);
+                return (tried.accepted && tried.events == d.theirs.events) ||
+                       also_known_after(d, changed, tried);
+              }();
      }},
     // Tabs are no indentation (s-indent, rule 63): a block collection's
     // key or entry, or the line of a node, is not indented by them.
@@ -392,9 +401,13 @@ constexpr Known known[] = {
     // 179, 182); libfyaml drops one.
     {"empty lines before a more-indented line of a folded scalar",
      [](const Difference& d) {
-       return both_accept(d) &&
-              breaks_before_spaced_lines_shortened(d.ours.events) ==
-                  breaks_before_spaced_lines_shortened(d.theirs.events);
+       if (!both_accept(d)) return false;
+       const std::string ours =
+           breaks_before_spaced_lines_shortened(d.ours.events);
+       // With the line feed libfyaml keeps at the end of the input, too.
+       return ours == breaks_before_spaced_lines_shortened(d.theirs.events) ||
+              ours == breaks_before_spaced_lines_shortened(
+                          last_block_break_dropped(d.input, d.theirs.events));
      }},
     // Decided for qelt: a top-level block scalar's indentation indicator
     // counts from n = -1 (l-bare-document, rule 207; c-l+literal(n), 170),
@@ -490,7 +503,15 @@ constexpr Known known[] = {
     {"a carriage return and line feed read as two line breaks",
      [](const Difference& d) {
        return d.input.find("\r\n") != std::string_view::npos &&
-              libfyaml_agrees_on(d, without(d.input, "\r"));
+              (libfyaml_agrees_on(d, without(d.input, "\r")) ||
+               libfyaml_agrees_on(d, crlf_made_lf(d.input)));
+     }},
+
+    // qelt reads a %YAML directive for its form and takes any version.
+    {"a %YAML version other than 1.x",
+     [](const Difference& d) {
+       return only_libfyaml_rejects(d) &&
+              libfyaml_agrees_on(d, yaml_versions_made_1_2(d.input));
      }},
 
     // --- qelt's narrowings (reader.h; tests/suite/narrowed.txt) and bound.
