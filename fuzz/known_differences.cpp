@@ -292,7 +292,9 @@ constexpr Known known[] = {
     // (auto-detected, m is at least 1: rules 170, 174, 185).
     {"a block scalar's text no more indented than its parent",
      [](const Difference& d) {
-       return only_qelt_rejects(d) && libfyaml_takes_an_outdented_block_text(d);
+       // qelt refuses what follows, or reads it as the nodes it is.
+       return (only_qelt_rejects(d) || both_accept(d)) &&
+              libfyaml_takes_an_outdented_block_text(d);
      }},
     // Each line of a node is indented by at least its node's indentation
     // (s-indent, s-flow-line-prefix, rules 63, 69; tabs are no indentation);
