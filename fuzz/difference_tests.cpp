@@ -79,6 +79,14 @@ bool qelt_reads_as_libfyaml(const Difference& d, std::string_view changed) {
   return ours.accepted && ours.events == d.theirs.events;
 }
 
+bool qelt_reads_as_libfyaml_up_to_known(const Difference& d,
+                                        std::string_view changed) {
+  if (changed == d.input) return false;
+  const Reading tried = d.qelt(changed);
+  return (tried.accepted && tried.events == d.theirs.events) ||
+         also_known_after(d, changed, tried);
+}
+
 // A C0 control other than tab, line feed and carriage return.
 bool is_c0_control(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -565,36 +573,6 @@ bool libfyaml_agrees_without_nel(const Difference& d) {
   return theirs && theirs->accepted && theirs->events == ours;
 }
 
-std::string indicator_tabs_spaced(std::string_view input) {
-  std::string out;
-  for (const std::string_view line : lines_of(input)) {
-    std::string changed(line);
-    const std::size_t at = indentation_of(line);
-    std::size_t end = at + 1;
-    while (end < line.size() && (line[end] == '\t' || line[end] == ' ')) {
-      ++end;
-    }
-    if (at + 1 < line.size() &&
-        std::string_view("?-:").find(line[at]) != std::string_view::npos &&
-        line.substr(at + 1, end - at - 1).find('\t') !=
-            std::string_view::npos) {
-      const std::string_view rest = line.substr(end);
-      const bool compact =
-          rest.find(": ") != std::string_view::npos || rest.ends_with(':') ||
-          (rest.size() >= 1 &&
-           std::string_view("?-:").find(rest[0]) != std::string_view::npos &&
-           (rest.size() == 1 || rest[1] == ' ' || rest[1] == '\t'));
-      if (!compact) {
-        for (std::size_t i = at + 1; i < end; ++i) changed[i] = ' ';
-      }
-    }
-    out.append(changed);
-    out.push_back('\n');
-  }
-  if (!input.ends_with('\n') && !out.empty()) out.pop_back();
-  return out;
-}
-
 std::string last_block_break_dropped(std::string_view input,
                                      std::string_view events) {
   std::string out(events);
@@ -654,25 +632,38 @@ bool a_plain_scalar_holds_a_quoted_only_character(std::string_view events) {
   return false;
 }
 
-std::string tabs_after_indicators_spaced(std::string_view input) {
+std::string tabs_after_indicators_spaced(std::string_view input,
+                                         bool before_compact) {
+  const auto indicator = [](char c) {
+    return c == '-' || c == '?' || c == ':';
+  };
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  // Whether rest begins or holds a compact collection.
+  const auto compact = [&](std::string_view rest) {
+    return rest.find(": ") != rest.npos || rest.find(":\t") != rest.npos ||
+           rest.ends_with(':') ||
+           (!rest.empty() && indicator(rest[0]) &&
+            (rest.size() == 1 || blank(rest[1])));
+  };
   std::string out;
   for (const std::string_view line : input_lines_of(input)) {
     std::string changed(line);
+    bool keep = false;
     std::size_t at = indentation_of(line);
-    // Each "-", "?" or ":" that a blank follows, then its blanks.
-    while (at + 1 < changed.size() &&
-           std::string_view("?-:").find(changed[at]) !=
-               std::string_view::npos &&
-           (changed[at + 1] == ' ' || changed[at + 1] == '\t')) {
-      ++at;
-      while (at < changed.size() &&
-             (changed[at] == ' ' || changed[at] == '\t')) {
-        changed[at] = ' ';
-        ++at;
-      }
+    while (at + 1 < line.size() && indicator(line[at]) && blank(line[at + 1])) {
+      const std::size_t run = at + 1;
+      at = line.find_first_not_of(" \t", run);
+      const std::size_t end = at == std::string_view::npos ? line.size() : at;
+      const bool tab = line.substr(run, end - run).find('\t') != line.npos;
+      if (tab && !before_compact && compact(line.substr(end))) keep = true;
+      for (std::size_t i = run; i < end; ++i) changed[i] = ' ';
+      if (at == std::string_view::npos) break;
     }
-    out.append(changed);
+    out.append(keep ? std::string(line) : changed);
     out.push_back('\n');
+  }
+  if (!input.ends_with('\n') && !input.ends_with('\r') && !out.empty()) {
+    out.pop_back();
   }
   return out;
 }
@@ -867,46 +858,6 @@ std::string leading_tabs_spaced(std::string_view input) {
     std::string changed(line);
     if (content != std::string_view::npos && line[content] != '#') {
       for (std::size_t i = 0; i < content; ++i) changed[i] = ' ';
-    }
-    out.append(changed);
-    out.push_back('\n');
-  }
-  if (!input.ends_with('\n') && !input.ends_with('\r') && !out.empty()) {
-    out.pop_back();
-  }
-  return out;
-}
-
-std::string indicator_chain_tabs_spaced(std::string_view input) {
-  std::string out;
-  for (const std::string_view line : input_lines_of(input)) {
-    std::string changed(line);
-    std::size_t at = indentation_of(line);
-    bool safe = true;
-    std::size_t last_run = std::string_view::npos;
-    while (at + 1 < line.size() &&
-           std::string_view("?-:").find(line[at]) != std::string_view::npos &&
-           (line[at + 1] == ' ' || line[at + 1] == '\t')) {
-      const std::size_t run = at + 1;
-      at = line.find_first_not_of(" \t", run);
-      if (at == std::string_view::npos) break;
-      const bool tab = line.substr(run, at - run).find('\t') != line.npos;
-      // A tab may not stand before a compact collection.
-      const std::string_view rest = line.substr(at);
-      const bool compact =
-          rest.find(": ") != rest.npos || rest.find(":\t") != rest.npos ||
-          rest.ends_with(':') ||
-          (rest.size() >= 2 &&
-           std::string_view("?-:").find(rest[0]) != rest.npos &&
-           (rest[1] == ' ' || rest[1] == '\t'));
-      if (tab && compact) safe = false;
-      if (tab) last_run = run;
-    }
-    if (safe && last_run != std::string_view::npos) {
-      for (std::size_t i = indentation_of(line); i < at && i < changed.size();
-           ++i) {
-        if (changed[i] == '\t') changed[i] = ' ';
-      }
     }
     out.append(changed);
     out.push_back('\n');

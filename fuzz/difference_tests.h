@@ -23,6 +23,10 @@ namespace qelt::fuzz {
 /// Whether qelt accepts changed and reads it as libfyaml read the input.
 [[nodiscard]] bool qelt_reads_as_libfyaml(const Difference& d,
                                           std::string_view changed);
+/// As qelt_reads_as_libfyaml, or what is left between the two readings is
+/// another known difference (also_known_after).
+[[nodiscard]] bool qelt_reads_as_libfyaml_up_to_known(const Difference& d,
+                                                      std::string_view changed);
 /// Whether libfyaml reads changed as it read the input, and what is left
 /// between qelt's reading of changed (tried) and that is another known
 /// difference (one level deep).
@@ -89,9 +93,6 @@ namespace qelt::fuzz {
 /// Whether libfyaml reads the input with each NEL made "N" as qelt reads
 /// it, NEL made "N" in qelt's events too.
 [[nodiscard]] bool libfyaml_agrees_without_nel(const Difference& d);
-/// The input with the tabs after a "?", "-" or ":" that begins a line made
-/// spaces, unless a compact collection follows them.
-[[nodiscard]] std::string indicator_tabs_spaced(std::string_view input);
 
 /// Whether the input ends without a line break and libfyaml's reading is
 /// qelt's but for a line feed at the end of its last block scalar.
@@ -106,9 +107,12 @@ namespace qelt::fuzz {
 /// scalars may hold (is_quoted_only; DEL as shown, \\x7F).
 [[nodiscard]] bool a_plain_scalar_holds_a_quoted_only_character(
     std::string_view events);
-/// The input with the blanks after each "-", "?" or ":" that begins a line
-/// (after its indentation or an earlier such indicator) made spaces.
-[[nodiscard]] std::string tabs_after_indicators_spaced(std::string_view input);
+/// The input with the tabs among the blanks after each "-", "?" or ":"
+/// that begins a line (after its indentation or an earlier such indicator)
+/// made spaces; unless before_compact, a line where a tab stands before a
+/// compact collection stays as it is.
+[[nodiscard]] std::string tabs_after_indicators_spaced(std::string_view input,
+                                                       bool before_compact);
 /// The input with a space after the which-th (from 0) ":" that a blank or
 /// a line start precedes, that no JSON-like node comes before, and that a
 /// character other than a blank, a break or a flow indicator follows; the
@@ -141,9 +145,6 @@ namespace qelt::fuzz {
 /// The input with the tabs among the blanks that begin each line holding
 /// more than a comment made spaces.
 [[nodiscard]] std::string leading_tabs_spaced(std::string_view input);
-/// The input with the tabs after a line's leading "?", "-" and ":"
-/// indicators made spaces, unless a compact collection follows a tab.
-[[nodiscard]] std::string indicator_chain_tabs_spaced(std::string_view input);
 
 /// Events with the line feed at the end of the last block scalar removed,
 /// when the input ends without a line break (libfyaml keeps one there).

@@ -160,14 +160,8 @@ constexpr Known known[] = {
        return (blanks != std::string_view::npos &&
                std::string_view("-?:").find(before[blanks]) != before.npos &&
                before.substr(blanks).find('\t') != before.npos) ||
-              [&] {
-                const std::string changed =
-                    tabs_after_indicators_spaced(d.input);
-                if (changed == d.input) return false;
-                const Reading tried = d.qelt(changed);
-                return (tried.accepted && tried.events == d.theirs.events) ||
-                       also_known_after(d, changed, tried);
-              }();
+              qelt_reads_as_libfyaml_up_to_known(
+                  d, tabs_after_indicators_spaced(d.input, true));
      }},
     // Tabs are no indentation (s-indent, rule 63): a block collection's
     // key or entry, or the line of a node, is not indented by them.
@@ -184,11 +178,8 @@ constexpr Known known[] = {
            std::string_view::npos) {
          return false;
        }
-       const std::string changed = leading_tabs_spaced(d.input);
-       if (changed == d.input) return false;
-       const Reading tried = d.qelt(changed);
-       return (tried.accepted && tried.events == d.theirs.events) ||
-              also_known_after(d, changed, tried);
+       return qelt_reads_as_libfyaml_up_to_known(d,
+                                                 leading_tabs_spaced(d.input));
      }},
     // "#" begins a comment only after white space (rule 75, c-nb-comment
     // -text in s-b-comment, rule 77), and cannot begin a plain scalar (126).
@@ -262,11 +253,7 @@ constexpr Known known[] = {
          const std::string changed =
              colon_after_plain_node_spaced(d.input, which);
          if (changed == d.input) return false;
-         const Reading tried = d.qelt(changed);
-         if ((tried.accepted && tried.events == d.theirs.events) ||
-             also_known_after(d, changed, tried)) {
-           return true;
-         }
+         if (qelt_reads_as_libfyaml(d, changed)) return true;
          const auto theirs = d.libfyaml(changed);
          if (theirs && theirs->accepted && theirs->events == d.theirs.events) {
            return true;
@@ -426,24 +413,13 @@ constexpr Known known[] = {
     {"a top-level block scalar's text at column 0",
      [](const Difference& d) {
        const std::string changed = top_level_block_text_indented(d.input);
-       if (libfyaml_agrees_on(d, changed)) return true;
-       // With the fault below too: a line feed kept at the end.
-       if (!d.ours.accepted || d.input.empty() || d.input.back() == '\n' ||
-           d.input.back() == '\r' || changed == d.input) {
-         return false;
-       }
+       if (changed == d.input) return false;
        const auto theirs = d.libfyaml(changed);
-       if (!theirs || !theirs->accepted) return false;
-       std::string ours = d.ours.events;
-       const std::size_t last = std::max(
-           ours.rfind("\n=VAL |") == std::string::npos ? 0
-                                                       : ours.rfind("\n=VAL |"),
-           ours.rfind("\n=VAL >") == std::string::npos
-               ? 0
-               : ours.rfind("\n=VAL >"));
-       if (last == 0) return false;
-       ours.insert(ours.find('\n', last + 1), "\\n");
-       return ours == theirs->events;
+       if (!theirs || theirs->accepted != d.ours.accepted) return false;
+       // With the fault below too: a line feed kept at the end.
+       return !d.ours.accepted || theirs->events == d.ours.events ||
+              last_block_break_dropped(d.input, theirs->events) ==
+                  d.ours.events;
      }},
     // An escaped space is content, so it stays before a line break that
     // folds (ns-esc-space, s-double-break, rules 50, 73, 112); libfyaml
@@ -490,8 +466,8 @@ constexpr Known known[] = {
     {"a tab after an indicator",
      [](const Difference& d) {
        return only_libfyaml_rejects(d) &&
-              (libfyaml_agrees_on(d, indicator_tabs_spaced(d.input)) ||
-               libfyaml_agrees_on(d, indicator_chain_tabs_spaced(d.input)));
+              libfyaml_agrees_on(d,
+                                 tabs_after_indicators_spaced(d.input, false));
      }},
     // The end of the input stands in for a block scalar's last line break,
     // and there is then none to keep (b-chomped-last, rule 165); libfyaml

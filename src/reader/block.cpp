@@ -152,8 +152,13 @@ EventKind Parser::block_scalar_or_key(BlockSlot slot, const BlockStart& at,
   return deliver_scalar(outer, true);
 }
 
-EventKind Parser::block_sequence_entry() {
-  Frame& frame = top();
+// Past the space before the next entry of the innermost block collection,
+// what stops that entry: the collection's end at the end of the input, a
+// document marker or a line indented less; misindented as a failure for a
+// line indented more (tabs are no indentation). Nothing when the next
+// token stands at the collection's column.
+std::optional<EventKind> Parser::block_entry_stop(const char* misindented) {
+  const Frame& frame = top();
   skip_to_block_token();
   if (p_ == end_ || (p_ == line_start_ && at_document_marker(p_))) {
     return close_collection();
@@ -162,9 +167,16 @@ EventKind Parser::block_sequence_entry() {
   if (column < frame.indent || (tab_before_ && line_indent() < frame.indent)) {
     return close_collection();
   }
-  if (column > frame.indent || tab_before_) {
-    return fail("a sequence entry is indented wrongly");
+  if (column > frame.indent || tab_before_) return fail(misindented);
+  return std::nullopt;
+}
+
+EventKind Parser::block_sequence_entry() {
+  if (const auto ended =
+          block_entry_stop("a sequence entry is indented wrongly")) {
+    return *ended;
   }
+  Frame& frame = top();
   if (*p_ != '-' || !blank_or_end(p_ + 1)) return close_collection();
   ++p_;
   frame.phase = Phase::entry_node;
@@ -172,17 +184,9 @@ EventKind Parser::block_sequence_entry() {
 }
 
 EventKind Parser::block_mapping_key() {
-  Frame& frame = top();
-  skip_to_block_token();
-  if (p_ == end_ || (p_ == line_start_ && at_document_marker(p_))) {
-    return close_collection();
-  }
-  const std::int64_t column = column_of(p_);
-  if (column < frame.indent || (tab_before_ && line_indent() < frame.indent)) {
-    return close_collection();
-  }
-  if (column > frame.indent || tab_before_) {
-    return fail("a mapping key is indented wrongly");
+  if (const auto ended =
+          block_entry_stop("a mapping key is indented wrongly")) {
+    return *ended;
   }
   return block_key();
 }

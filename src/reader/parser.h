@@ -237,6 +237,8 @@ class Parser {
                                   const Properties& inner);
   EventKind block_scalar_or_key(BlockSlot slot, const BlockStart& at,
                                 Properties& outer, const Properties& inner);
+  [[nodiscard]] std::optional<EventKind> block_entry_stop(
+      const char* misindented);
   EventKind block_sequence_entry();
   EventKind block_mapping_key();
   EventKind block_key();
