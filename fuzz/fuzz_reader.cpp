@@ -3,7 +3,8 @@
 // texts flagged as views of the input lying inside it, documents and
 // collections balanced, mappings ending after whole key-value pairs, nesting
 // within the limit. A read with the fast paths off must give the same
-// events, marks and failure as the first. A further read stops part-way and
+// events, marks and failure as the first, and so must a read whose scans go
+// byte at a time, not 16 or 8 bytes at once. A further read stops part-way and
 // must have delivered the same events as the first up to there, then nothing
 // more.
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/wide_scan.h"
 #include "reader/reader.h"
 #include "tools/event_format.h"
 
@@ -192,6 +194,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckingHandler general(input, 0);
   check(same_failure(failure, read_stream(input, general, FastPaths::off)));
   check(whole.text() == general.text() && whole.marks() == general.marks());
+  if (qelt::base::wide_scans() == qelt::base::WideScans::on) {
+    qelt::base::set_wide_scans(qelt::base::WideScans::off);
+    CheckingHandler bytes(input, 0);
+    const auto bytes_failure = read_stream(input, bytes);
+    qelt::base::set_wide_scans(qelt::base::WideScans::on);
+    check(same_failure(failure, bytes_failure));
+    check(whole.text() == bytes.text() && whole.marks() == bytes.marks());
+  }
   if (whole.events() < 2) return 0;
 
   // Stop at an event picked from the input's first bytes.

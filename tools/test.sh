@@ -79,10 +79,6 @@ check_plain_install() {
 run_build build/release -DCMAKE_BUILD_TYPE=Release
 check_package build/release
 run_build build/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
-# The byte-at-a-time paths of the reader, the UTF-8 check and the pump's
-# boundaries, under their own tests, the suite and the fuzz corpora.
-target=scan_tests tests='^(read_stream|Parser|BlockScalarText|append_escape|trim_trailing_blanks|is_valid_utf8|valid_utf8_prefix|boundary_scanner|search_input|suite|fuzz)\.' \
-  run_build build/novector -DCMAKE_BUILD_TYPE=Release -DQELT_NO_VECTOR=ON
 run_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_SANITIZE=address,undefined
 run_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_SANITIZE=thread
 check_plain_install

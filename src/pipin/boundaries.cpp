@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
-#include <emmintrin.h>
-#endif
-
 #include "base/utf8.h"
+#include "base/wide_scan.h"
 
 namespace qelt::pipin {
 namespace {
@@ -31,20 +28,18 @@ std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
   const char* data = text.data();
   const std::size_t size = text.size();
   std::size_t at = from;
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
-  const __m128i feed = _mm_set1_epi8('\n');
-  const __m128i dash = _mm_set1_epi8('-');
-  const __m128i dot = _mm_set1_epi8('.');
-  while (size - at >= 17 && at < size) {
-    const __m128i here =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    const __m128i next =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
-    const __m128i hit = _mm_and_si128(
-        _mm_cmpeq_epi8(here, feed),
-        _mm_or_si128(_mm_cmpeq_epi8(next, dash), _mm_cmpeq_epi8(next, dot)));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
+#if defined(QELT_BYTES16)
+  using namespace base;
+  const Bytes16 feed = splat16('\n');
+  const Bytes16 dash = splat16('-');
+  const Bytes16 dot = splat16('.');
+  while (at < size && size - at > static_cast<std::size_t>(wide_floor_16())) {
+    const Bytes16 here = load16(data + at);
+    const Bytes16 next = load16(data + at + 1);
+    const Bytes16 hit = both16(
+        equal16(here, feed), either16(equal16(next, dash), equal16(next, dot)));
+    const int first = first_marked16(hit);
+    if (first >= 0) return at + static_cast<std::size_t>(first);
     at += 16;
   }
 #endif
