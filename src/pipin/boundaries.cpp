@@ -11,6 +11,31 @@ namespace {
 
 using base::byte_order_mark;
 
+// A line ends at a line feed or a carriage return, as the reader's lines
+// do: a lone carriage return is a line break of its own, and "\r\n" is
+// taken here as a break and an empty line, which changes no line's kind.
+bool is_break(char c) {
+  return c == '\n' || c == '\r';
+}
+
+bool has_break(std::string_view text) {
+  return text.find_first_of("\n\r") != std::string_view::npos;
+}
+
+// The first line break at or after from, or npos.
+std::size_t find_break(std::string_view text, std::size_t from) {
+  const char* start = text.data() + from;
+  const std::size_t rest = text.size() - from;
+  const auto* feed = static_cast<const char*>(std::memchr(start, '\n', rest));
+  const std::size_t before_feed =
+      feed == nullptr ? rest : static_cast<std::size_t>(feed - start);
+  const auto* cr =
+      static_cast<const char*>(std::memchr(start, '\r', before_feed));
+  if (cr != nullptr) return from + static_cast<std::size_t>(cr - start);
+  if (feed != nullptr) return from + before_feed;
+  return std::string_view::npos;
+}
+
 bool is_marker(std::string_view line, char dot_or_dash) {
   if (line.size() < 3) return false;
   if (line[0] != dot_or_dash || line[1] != dot_or_dash ||
@@ -22,8 +47,8 @@ bool is_marker(std::string_view line, char dot_or_dash) {
   return after == ' ' || after == '\t' || after == '\r' || after == '\n';
 }
 
-// The first position at or after from where a line feed is followed by "-"
-// or ".", or npos; the byte after the last one of text is not looked at.
+// The first position at or after from where a line break is followed by
+// "-" or ".", or npos; the byte after the last one of text is not looked at.
 std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
   const char* data = text.data();
   const std::size_t size = text.size();
@@ -31,20 +56,22 @@ std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
 #if defined(QELT_BYTES16)
   using namespace base;
   const Bytes16 feed = splat16('\n');
+  const Bytes16 cr = splat16('\r');
   const Bytes16 dash = splat16('-');
   const Bytes16 dot = splat16('.');
   while (at < size && size - at > static_cast<std::size_t>(wide_floor_16())) {
     const Bytes16 here = load16(data + at);
     const Bytes16 next = load16(data + at + 1);
-    const Bytes16 hit = both16(
-        equal16(here, feed), either16(equal16(next, dash), equal16(next, dot)));
+    const Bytes16 hit =
+        both16(either16(equal16(here, feed), equal16(here, cr)),
+               either16(equal16(next, dash), equal16(next, dot)));
     const int first = first_marked16(hit);
     if (first >= 0) return at + static_cast<std::size_t>(first);
     at += 16;
   }
 #endif
   for (; at + 1 < size; ++at) {
-    if (data[at] == '\n' && (data[at + 1] == '-' || data[at + 1] == '.')) {
+    if (is_break(data[at]) && (data[at + 1] == '-' || data[at + 1] == '.')) {
       return at;
     }
   }
@@ -69,8 +96,7 @@ std::optional<BoundaryScanner::LineKind> BoundaryScanner::classify(
   }
   if (!line.empty() && (line[0] == '-' || line[0] == '.')) {
     // Four bytes tell a marker, or a line that ends sooner, or the end.
-    if (line.size() < 4 && !at_end &&
-        line.find('\n') == std::string_view::npos) {
+    if (line.size() < 4 && !at_end && !has_break(line)) {
       return std::nullopt;
     }
     if (is_marker(line.substr(0, 4), '-')) return LineKind::marker_start;
@@ -83,8 +109,8 @@ std::optional<BoundaryScanner::LineKind> BoundaryScanner::classify(
   std::size_t at = std::max(blank_to_, offset);
   for (; at < text.size(); ++at) {
     const char c = text[at];
-    if (c == ' ' || c == '\t' || c == '\r') continue;
-    return c == '#' || c == '\n' ? LineKind::blank : LineKind::other;
+    if (c == ' ' || c == '\t') continue;
+    return c == '#' || is_break(c) ? LineKind::blank : LineKind::other;
   }
   blank_to_ = at;
   if (at_end) return LineKind::blank;
@@ -131,19 +157,16 @@ void BoundaryScanner::scan_between(std::string_view text, bool at_end) {
     kind_known_ = true;
     next_ = line_start_;
     take_kind(*kind);
-    // The hunt inside a document starts at a line feed: this line's own,
+    // The hunt inside a document starts at a line break: this line's own,
     // found from its start.
     if (!between_) return;
   }
-  const void* feed =
-      std::memchr(text.data() + next_, '\n', text.size() - next_);
-  if (feed == nullptr) {
+  const std::size_t line_end = find_break(text, next_);
+  if (line_end == std::string_view::npos) {
     next_ = text.size();
     return;
   }
-  line_start_ =
-      static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) +
-      1;
+  line_start_ = line_end + 1;
   next_ = line_start_;
   kind_known_ = false;
   blank_to_ = 0;
@@ -153,7 +176,7 @@ void BoundaryScanner::scan_inside(std::string_view text, bool at_end) {
   const std::size_t size = text.size();
   const std::size_t feed = find_dash_or_dot_line(text, next_);
   if (feed == std::string_view::npos) {
-    // The last byte may be a line feed whose next line has not come.
+    // The last byte may be a line break whose next line has not come.
     next_ = size - 1;
     return;
   }
@@ -161,7 +184,7 @@ void BoundaryScanner::scan_inside(std::string_view text, bool at_end) {
   // The marker test needs four bytes, or a line that ends sooner, or the
   // end of input after three.
   const std::string_view rest = text.substr(start, 4);
-  if (rest.size() < 4 && !at_end && rest.find('\n') == std::string_view::npos) {
+  if (rest.size() < 4 && !at_end && !has_break(rest)) {
     next_ = feed;
     return;
   }
