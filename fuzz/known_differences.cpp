@@ -28,6 +28,9 @@ struct Refusal {
 constexpr Refusal refusals[] = {
     // l-directive-document (rule 208) is l-directive+ l-explicit-document.
     {"directives must be followed by '---'", "208"},
+    // After a document without "...", a prefix (a byte-order mark and
+    // comments) comes before an l-explicit-document or the end (211).
+    {"after a document and a byte-order mark only '---' may follow", "211"},
     // ns-yaml-directive, ns-tag-directive (rules 86, 88-95).
     {"a %YAML directive needs a version such as 1.2", "86-87"},
     {"a %TAG directive needs a handle", "88"},
