@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "base/utf8.h"
 #include "reader/limits.h"
 
 namespace qelt::reader {
@@ -102,19 +103,28 @@ Parser::Failed Parser::fail(const char* message) {
   return fail_at(p_, message);
 }
 
-Parser::Failed Parser::fail_at(const char* where, const char* message) {
+Parser::Failed Parser::fail_at(const char* where, const char* message,
+                               base::FailureKind kind) {
   if (stream_phase_ != StreamPhase::failed) {
     const Mark mark = mark_at(where);
-    failure_ = ReadFailure{mark.line, mark.column, message, false};
+    // A mark's column counts bytes; the user counts characters.
+    const std::string_view before(where - (mark.column - 1), mark.column - 1);
+    failure_ = ReadFailure{mark.line,
+                           base::count_characters(before) + 1,
+                           message,
+                           false,
+                           kind,
+                           mark.offset};
     stream_phase_ = StreamPhase::failed;
   }
-  pending_ = EventKind::failed;
+  pending_ = EventKind::none;
   return Failed{};
 }
 
 bool Parser::push(FrameKind kind, Phase phase, std::int64_t indent) {
   if (stack_.size() >= max_nesting_depth) {
-    return fail("collections nested too deep");
+    return fail_at(p_, "collections nested too deep",
+                   base::FailureKind::nesting_too_deep);
   }
   stack_.push_back(Frame{kind, phase, true, indent});
   return true;

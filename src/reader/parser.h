@@ -33,6 +33,9 @@ enum class EventKind : std::uint8_t {
   mapping_start,
   mapping_end,
   failed,
+  // No event: what the parser holds when nothing is pending. next() never
+  // gives it.
+  none,
 };
 
 /// The fast paths read the plainest lines of block collections straight
@@ -46,7 +49,7 @@ class Parser {
 
   /// The next event; after stream_end or failed it keeps giving that.
   [[nodiscard]] EventKind next() {
-    if (pending_ != EventKind::failed) return take_pending();
+    if (pending_ != EventKind::none) return take_pending();
     second_slot_ = false;
     return next_event();
   }
@@ -64,6 +67,11 @@ class Parser {
     return second_slot_ ? pending_collection_ : collection_;
   }
   [[nodiscard]] const ReadFailure& failure() const { return failure_; }
+  [[nodiscard]] std::string_view input() const {
+    return std::string_view(begin_, static_cast<std::size_t>(end_ - begin_));
+  }
+  /// The line breaks read so far: after stream_end, all of the input's.
+  [[nodiscard]] std::uint64_t line_breaks() const { return line_ - 1; }
   /// The place of the last event, for a handler that stops the read there.
   [[nodiscard]] Mark last_mark() const { return mark_at(p_); }
 
@@ -135,7 +143,7 @@ class Parser {
   // Hands out the pending event where it lies, copying nothing.
   EventKind take_pending() {
     const EventKind kind = pending_;
-    pending_ = EventKind::failed;
+    pending_ = EventKind::none;
     second_slot_ = pending_in_second_slot_ ||
                    kind == EventKind::sequence_start ||
                    kind == EventKind::mapping_start;
@@ -153,7 +161,8 @@ class Parser {
     operator bool() const { return false; }
   };
   Failed fail(const char* message);
-  Failed fail_at(const char* where, const char* message);
+  Failed fail_at(const char* where, const char* message,
+                 base::FailureKind kind = base::FailureKind::malformed_input);
   /// A place on the current line, or (only a failure looks back so) before.
   [[nodiscard]] Mark mark_at(const char* where) const {
     if (where < line_start_) return mark_before_line(where);
@@ -350,10 +359,10 @@ class Parser {
   KeyScout scout_;
   std::string scratch_;
 
-  // An event found with the one before it; failed: none. A pending scalar
+  // An event found with the one before it, or none. A pending scalar
   // is in scalar_, or in pending_scalar_ when it is a value read with its
   // key; a pending collection start is in pending_collection_.
-  EventKind pending_ = EventKind::failed;
+  EventKind pending_ = EventKind::none;
   CollectionStart pending_collection_;
   Scalar pending_scalar_;
   bool pending_in_second_slot_ = false;

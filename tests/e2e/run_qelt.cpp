@@ -182,6 +182,8 @@ RunResult run_qelt(const RunOptions& options) {
   int live_out = out_fd;
   if (options.stdout_mode == StdoutMode::terminal)
     out_master = -1;  // live_out owns it
+  // 0: a reader gone before anything was written, as `qelt ... | true`.
+  if (options.close_stdout_after == 0) close_fd(live_out);
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   while (live_out >= 0 || err_fd >= 0) {
     pollfd fds[2] = {{live_out, POLLIN, 0}, {err_fd, POLLIN, 0}};

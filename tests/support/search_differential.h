@@ -23,6 +23,8 @@
 #include "base/utf8.h"
 #include "document/match.h"
 #include "pipin/pump.h"
+#include "support/pump_on.h"
+#include "support/whole_match.h"
 
 namespace qelt::testing {
 
@@ -44,7 +46,7 @@ inline Found search_whole(std::string_view input, std::string_view path,
     return found;
   }
   const document::LoadResult loaded =
-      document::load_matches(input, path, value);
+      load_matches(input, path, value);
   if (!loaded.ok()) {
     found.failed = true;
     return found;
@@ -77,6 +79,7 @@ struct Delivery {
 inline Found search_streamed(std::string_view input, std::string_view path,
                              std::string_view value, const Delivery& delivery) {
   ::signal(SIGPIPE, SIG_IGN);
+  const int threads_before = thread_count();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::thread writer([fd = fds[1], input, delivery] {
@@ -99,7 +102,7 @@ inline Found search_streamed(std::string_view input, std::string_view path,
   options.piece_bytes = delivery.piece_bytes;
   Found found;
   {
-    pipin::PieceSource source = pipin::start_pump_on(fds[0], options);
+    pipin::PieceSource source = start_pump_on(fds[0], options);
     const app::SearchQuery query{document::split_node_path(path), value};
     app::SearchOutcome outcome =
         app::search_input(source, query, delivery.threads);
@@ -112,10 +115,8 @@ inline Found search_streamed(std::string_view input, std::string_view path,
     // is waited for here so that nothing of it outlives the call.
     source.abandon();
     writer.join();
-    for (int i = 0; i < 10000 && source.pump_running(); ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
   }
+  wait_for_threads(threads_before);
   return found;
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/gather.h"
 #include "base/fatal_stop.h"
+#include "support/gather_input.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ TEST(read_attempt_limit, rejected_values_are_composed_stops) {
 
 namespace {
 
-using qelt::app::gather_input;
-using qelt::app::GatheredInput;
+using qelt::testing::gather_input;
+using qelt::testing::GatheredInput;
 
 struct Chunk {
   int delay_ms = 0;  // waited before the bytes are written

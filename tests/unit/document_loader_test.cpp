@@ -424,7 +424,7 @@ void expect_trees(std::span<const TextCase> cases) {
     SCOPED_TRACE(std::string(c.yaml));
     const qelt::document::LoadResult result =
         qelt::document::load_documents(c.yaml);
-    ASSERT_TRUE(result.ok()) << result.failure().message;
+    ASSERT_TRUE(result.ok()) << result.failure().detail;
     EXPECT_EQ(describe(result.documents()), c.tree);
   }
 }

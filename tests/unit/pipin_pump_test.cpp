@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pipin/pump.h"
+#include "support/pump_on.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using qelt::pipin::Piece;
 using qelt::pipin::PieceSource;
 using qelt::pipin::PumpEnd;
 using qelt::pipin::PumpOptions;
-using qelt::pipin::start_pump_on;
+using qelt::testing::start_pump_on;
 
 struct Write {
   int delay_ms = 0;  // waited before the bytes are written

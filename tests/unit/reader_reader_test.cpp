@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "support/read_file.h"
 #include "tools/event_format.h"
 
@@ -696,6 +698,47 @@ TEST(read_stream, fast_paths_give_the_events_of_the_general_path) {
     SCOPED_TRACE(input);
     EXPECT_EQ(detailed_events(input, FastPaths::on),
               detailed_events(input, FastPaths::off));
+    // The search adds up the line breaks of the pieces before a failure
+    // from what the parser counted: every one, on either path.
+    const std::uint64_t breaks = base::place_in(input, input.size()).line - 1;
+    for (const FastPaths paths : {FastPaths::on, FastPaths::off}) {
+      Parser parser(input, paths);
+      EventFormatter formatter;
+      if (!read_stream(parser, formatter)) {
+        EXPECT_EQ(parser.line_breaks(), breaks);
+      }
+    }
+  }
+}
+
+// What the reader refuses, of which kind, and where: the line and column
+// (in characters) of the text read, a lone carriage return and a carriage
+// return with its line feed each one line break.
+TEST(read_stream, failures_give_their_kind_and_place) {
+  struct Refusal {
+    std::string_view yaml;
+    base::FailureKind kind;
+    std::uint64_t line;
+    std::uint64_t column;
+  };
+  const std::string deep(max_nesting_depth + 1, '[');
+  const Refusal cases[] = {
+      {"a: 1\nb: [x,\n", base::FailureKind::malformed_input, 3, 1},
+      {"a: 1\rb: [x,\r", base::FailureKind::malformed_input, 3, 1},
+      {"a: 1\r\nb: [x]]\r\n", base::FailureKind::malformed_input, 2, 7},
+      {"\xc3\xa9\xc3\xa9: [x]]\n", base::FailureKind::malformed_input, 1, 8},
+      {"- \xe2\x82\xac: b: c\n", base::FailureKind::malformed_input, 1, 7},
+      {deep, base::FailureKind::nesting_too_deep, 1, max_nesting_depth + 1},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.yaml.substr(0, 40));
+    EventFormatter recorder;
+    const auto failure = read_stream(c.yaml, recorder);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->stopped_by_handler);
+    EXPECT_EQ(failure->kind, c.kind);
+    EXPECT_EQ(failure->line, c.line);
+    EXPECT_EQ(failure->column, c.column) << failure->message;
   }
 }
 
