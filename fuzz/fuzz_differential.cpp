@@ -164,8 +164,16 @@ Reading read_with_qelt(std::string_view input) {
   qelt::tools::EventFormatter formatter;
   const auto failure = qelt::reader::read_stream(input, formatter);
   if (!failure) return {true, formatter.text(), {}, 0, 0};
+  // The tables look at the bytes where qelt stopped: the column in bytes.
+  const std::size_t offset = failure->offset;
+  std::size_t line_start = offset;
+  while (line_start > 0 && input[line_start - 1] != '\n' &&
+         input[line_start - 1] != '\r') {
+    --line_start;
+  }
+  const std::uint64_t byte_column = offset - line_start + 1;
   return {false, formatter.text(), failure->message, failure->line,
-          failure->column};
+          byte_column};
 }
 
 // At most this many bytes of an input or of events in a report.

@@ -80,6 +80,8 @@ TEST(read_attempt_limit, rejected_values_are_composed_stops) {
       ADD_FAILURE() << "no stop raised";
     } catch (const FatalStop& stop) {
       EXPECT_EQ(stop.kind(), StopKind::composed);
+      EXPECT_EQ(stop.failure().kind, qelt::base::FailureKind::bad_setting);
+      EXPECT_TRUE(stop.message().starts_with("QELT_LIMIT_ATTEMPT=\""));
     }
   }
 }

@@ -131,7 +131,9 @@ TEST(pump, failed_read_is_told_as_a_value) {
   PieceSource source = start_pump_on(directory);
   EXPECT_FALSE(source.next().has_value());
   const PumpEnd end = source.end();
-  EXPECT_TRUE(end.failure.has_value());
+  ASSERT_TRUE(end.failure.has_value());
+  EXPECT_EQ(end.failure->kind, qelt::base::FailureKind::read_failed);
+  EXPECT_EQ(end.failure->detail, "standard input: Is a directory");
   EXPECT_EQ(end.bytes, 0U);
 }
 
