@@ -98,8 +98,8 @@ constexpr Known known[] = {
      }},
     // DEL, C1 controls but NEL, U+FFFE and U+FFFF only inside quoted
     // scalars (nb-json, rules 2, 107, 118); a byte-order mark there too and
-    // where a stream or document begins (rules 3, 202). (qelt refuses DEL
-    // inside quotes too, wrongly: issue 8, not counted here.)
+    // where a stream or document begins (rules 3, 202). A control
+    // character that qelt refuses inside quotes is not counted here.
     {"a character outside quotes that only quotes may hold",
      [](const Difference& d) {
        return only_qelt_rejects(d) &&

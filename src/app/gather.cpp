@@ -108,10 +108,10 @@ std::uint32_t read_attempt_limit() {
   }
   const std::optional<std::uint32_t> limit = parse_attempt_limit(text);
   if (!limit) {
-    base::stop_composed(base::Failure(
-        base::FailureKind::bad_setting,
-        shown_setting("QELT_LIMIT_ATTEMPT", text) +
-            " is not an unsigned 32-bit decimal"));
+    base::stop_composed(
+        base::Failure(base::FailureKind::bad_setting,
+                      shown_setting("QELT_LIMIT_ATTEMPT", text) +
+                          " is not an unsigned 32-bit decimal"));
   }
   return *limit;
 }
@@ -121,10 +121,10 @@ std::size_t read_thread_count() {
   if (value == nullptr) return processors_at_hand();
   const std::optional<std::size_t> count = parse_thread_count(value);
   if (!count) {
-    base::stop_composed(base::Failure(
-        base::FailureKind::bad_setting,
-        shown_setting("QELT_THREADS", value) +
-            " is not a count of threads from 1 up"));
+    base::stop_composed(
+        base::Failure(base::FailureKind::bad_setting,
+                      shown_setting("QELT_THREADS", value) +
+                          " is not a count of threads from 1 up"));
   }
   return *count;
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-
 namespace qelt::app {
 
 /// QELT_LIMIT_ATTEMPT as an unsigned 32-bit decimal, 1500 when unset; an

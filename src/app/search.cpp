@@ -31,9 +31,9 @@ enum class PieceOutcome {
 struct PieceResult {
   std::size_t index = 0;
   PieceOutcome outcome = PieceOutcome::ok;
-  base::Failure failure;  // its place counted within the piece
+  base::Failure failure;          // its place counted within the piece
   std::uint64_t line_breaks = 0;  // of the piece, when it loaded
-  document::AliasTally tally;  // counted on from the one given
+  document::AliasTally tally;     // counted on from the one given
   bool has_matches = false;
   // The matches' text, when it fits the output budget of the input up to
   // the piece's end; the final budget, of the whole input, may allow more.
@@ -287,7 +287,7 @@ class InOrder {
   std::size_t next_ = 0;
   document::AliasTally tally_;
   std::vector<Segment> segments_;
-  std::uint64_t held_bytes_ = 0;  // of the matches' text held
+  std::uint64_t held_bytes_ = 0;          // of the matches' text held
   std::uint64_t line_breaks_before_ = 0;  // in the pieces applied so far
   std::optional<base::Failure> failure_;
 };

@@ -4,8 +4,8 @@
 // raises it as a fatal stop.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -47,8 +47,8 @@ void report_current_exception() noexcept {
   } catch (const FatalStop& stop) {
     report_stop(stop);
   } catch (const std::bad_alloc&) {
-    report_stop(FatalStop(StopKind::composed,
-                          Failure(FailureKind::out_of_memory, "")));
+    report_stop(
+        FatalStop(StopKind::composed, Failure(FailureKind::out_of_memory, "")));
   } catch (const std::exception& error) {
     report_stop(FatalStop(StopKind::composed,
                           Failure(FailureKind::internal, error.what())));

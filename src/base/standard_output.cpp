@@ -38,9 +38,9 @@ bool print_stdout(std::string_view text) {
 void print_or_stop(std::string_view text) {
   if (print_stdout(text)) return;
   const int error = errno;
-  stop_composed(Failure(FailureKind::write_failed,
-                        std::string("standard output: ") +
-                            std::strerror(error)));
+  stop_composed(
+      Failure(FailureKind::write_failed,
+              std::string("standard output: ") + std::strerror(error)));
 }
 
 }  // namespace qelt::base

@@ -99,9 +99,9 @@ Descriptor duplicate_standard_input() {
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   // A standard input that is not open reads as the end of input.
   if (fd < 0 && errno != EBADF) {
-    base::stop_composed(base::Failure(
-        base::FailureKind::read_failed,
-        std::string("standard input: ") + std::strerror(errno)));
+    base::stop_composed(
+        base::Failure(base::FailureKind::read_failed,
+                      std::string("standard input: ") + std::strerror(errno)));
   }
   return Descriptor(fd);
 }
@@ -150,9 +150,9 @@ ReadOutcome read_some(int descriptor, base::InputBuffer& buffer) {
       ::poll(&ready, 1, -1);
       continue;
     }
-    return {0, base::Failure(base::FailureKind::read_failed,
-                             std::string("standard input: ") +
-                                 std::strerror(errno))};
+    return {0, base::Failure(
+                   base::FailureKind::read_failed,
+                   std::string("standard input: ") + std::strerror(errno))};
   }
 }
 

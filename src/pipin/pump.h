@@ -24,7 +24,7 @@ struct Piece {
 
 /// How the input ended, once every piece was handed over.
 struct PumpEnd {
-  std::uint64_t bytes = 0;             // read in all
+  std::uint64_t bytes = 0;               // read in all
   std::optional<base::Failure> failure;  // a read that failed
 };
 

@@ -109,12 +109,9 @@ Parser::Failed Parser::fail_at(const char* where, const char* message,
     const Mark mark = mark_at(where);
     // A mark's column counts bytes; the user counts characters.
     const std::string_view before(where - (mark.column - 1), mark.column - 1);
-    failure_ = ReadFailure{mark.line,
-                           base::count_characters(before) + 1,
-                           message,
-                           false,
-                           kind,
-                           mark.offset};
+    failure_ = ReadFailure{mark.line, base::count_characters(before) + 1,
+                           message,   false,
+                           kind,      mark.offset};
     stream_phase_ = StreamPhase::failed;
   }
   pending_ = EventKind::none;

@@ -94,12 +94,9 @@ template <class H>
   // A mark's column counts bytes; the user counts characters.
   const std::string_view before =
       input.substr(mark.offset - (mark.column - 1), mark.column - 1);
-  ReadFailure failure{mark.line,
-                      base::count_characters(before) + 1,
-                      "stopped by the handler",
-                      true,
-                      base::FailureKind::internal,
-                      mark.offset};
+  ReadFailure failure{
+      mark.line, base::count_characters(before) + 1, "stopped by the handler",
+      true,      base::FailureKind::internal,        mark.offset};
   if constexpr (requires { std::string(handler.stop_reason()); }) {
     failure.message = std::string(handler.stop_reason());
   }

@@ -100,9 +100,9 @@ TEST(screens, write_failing_while_a_screen_prints) {
         if (verbose) {
           EXPECT_TRUE(run.result.err.starts_with("qelt: write failed: "))
               << run.result.err;
-          EXPECT_EQ(std::count(run.result.err.begin(), run.result.err.end(),
-                               '\n'),
-                    1);
+          EXPECT_EQ(
+              std::count(run.result.err.begin(), run.result.err.end(), '\n'),
+              1);
           EXPECT_TRUE(run.result.err.ends_with("\n"));
         } else {
           EXPECT_EQ(run.result.err, "");
@@ -124,13 +124,22 @@ TEST(screens, failure_screen_to_a_gone_reader_or_a_read_only_output) {
     std::size_t close_after;
   };
   const Case cases[] = {
-      {"no match, reader gone", {"y"}, "metadata: {name: x}\n",
-       StdoutMode::pipe, 0},
+      {"no match, reader gone",
+       {"y"},
+       "metadata: {name: x}\n",
+       StdoutMode::pipe,
+       0},
       {"no data, reader gone", {"x"}, "", StdoutMode::pipe, 0},
-      {"bad arguments, read-only output", {"a", "b", "c"}, "",
-       StdoutMode::read_only, static_cast<std::size_t>(-1)},
-      {"no match, read-only output", {"y"}, "metadata: {name: x}\n",
-       StdoutMode::read_only, static_cast<std::size_t>(-1)},
+      {"bad arguments, read-only output",
+       {"a", "b", "c"},
+       "",
+       StdoutMode::read_only,
+       static_cast<std::size_t>(-1)},
+      {"no match, read-only output",
+       {"y"},
+       "metadata: {name: x}\n",
+       StdoutMode::read_only,
+       static_cast<std::size_t>(-1)},
   };
   for (const Case& c : cases) {
     for (const bool verbose : {false, true}) {
@@ -145,8 +154,9 @@ TEST(screens, failure_screen_to_a_gone_reader_or_a_read_only_output) {
       EXPECT_EQ(result.signal, 0);
       EXPECT_EQ(result.status, 101);
       if (verbose) {
-        EXPECT_TRUE(result.err.starts_with("qelt: write failed: standard "
-                                           "output: "))
+        EXPECT_TRUE(
+            result.err.starts_with("qelt: write failed: standard "
+                                   "output: "))
             << result.err;
       } else {
         EXPECT_EQ(result.err, "");

@@ -148,9 +148,8 @@ TEST(verbose, each_refusal_says_what_and_where_in_one_line) {
     if (!refused.line.empty()) {
       EXPECT_EQ(result.err, refused.line);
     } else {
-      const std::string budget =
-          std::to_string((std::uint64_t{64} << 20) +
-                         64 * std::uint64_t{refused.input.size()});
+      const std::string budget = std::to_string(
+          (std::uint64_t{64} << 20) + 64 * std::uint64_t{refused.input.size()});
       EXPECT_EQ(result.err,
                 "qelt: output budget exceeded: the matched documents need "
                 "more than the " +
@@ -164,8 +163,8 @@ TEST(verbose, each_refusal_says_what_and_where_in_one_line) {
 TEST(verbose, unset_or_zero_leaves_standard_error_empty) {
   for (const Refused& refused : refusals()) {
     for (const std::string_view verbose : {"", "0"}) {
-      SCOPED_TRACE(std::string(refused.name) + " QELT_VERBOSE=" +
-                   std::string(verbose));
+      SCOPED_TRACE(std::string(refused.name) +
+                   " QELT_VERBOSE=" + std::string(verbose));
       const RunResult result = run_refused(refused, verbose);
       EXPECT_EQ(result.status, 101);
       EXPECT_EQ(result.out, "");
@@ -221,8 +220,8 @@ TEST(verbose, a_fault_after_200000_lines_names_the_streams_line) {
   for (const std::string threads : {"1", "4"}) {
     for (const bool paused : {false, true}) {
       SCOPED_TRACE("QELT_THREADS=" + threads + (paused ? ", paused" : ""));
-      RunOptions options = piped(
-          {"web"}, stream, {"QELT_VERBOSE=1", "QELT_THREADS=" + threads});
+      RunOptions options =
+          piped({"web"}, stream, {"QELT_VERBOSE=1", "QELT_THREADS=" + threads});
       if (paused) options.stdin_chunks = pieces;
       const RunResult result = run_qelt(options);
       EXPECT_EQ(result.status, 101);

@@ -16,8 +16,8 @@ namespace qelt::testing {
 
 /// start_pump with descriptor as standard input, which the pump takes (and
 /// closes); the caller's standard input is back as it was on return.
-inline pipin::PieceSource start_pump_on(int descriptor,
-                                        const pipin::PumpOptions& options = {}) {
+inline pipin::PieceSource start_pump_on(
+    int descriptor, const pipin::PumpOptions& options = {}) {
   const int saved = ::dup(STDIN_FILENO);
   ::dup2(descriptor, STDIN_FILENO);
   ::close(descriptor);

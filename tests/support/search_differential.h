@@ -45,8 +45,7 @@ inline Found search_whole(std::string_view input, std::string_view path,
     found.failed = true;
     return found;
   }
-  const document::LoadResult loaded =
-      load_matches(input, path, value);
+  const document::LoadResult loaded = load_matches(input, path, value);
   if (!loaded.ok()) {
     found.failed = true;
     return found;

@@ -259,7 +259,7 @@ TEST(loader_mapping, thousands_of_keys_given_three_times) {
   EXPECT_EQ(root.lookup_key("k12345").integer(), 2);
 }
 
-// Issue 12: keys that once crowded one stretch of the index load like any
+// Keys that once crowded one stretch of the index load like any
 // others: in input order, a repeated one moved to the end, each found. The
 // anchor table takes them as names as well.
 TEST(loader_mapping, flooding_keys_keep_the_input_order) {

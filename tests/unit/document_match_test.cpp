@@ -130,7 +130,7 @@ TEST(document_matches, roots_that_are_not_mappings_never_match) {
       Node::make_text(""),           Node::make_null(),
       Node::make_integer(0),         qelt::document::bad_value(),
   };
-  // Issue 12: a long path stops at the root, whatever its length.
+  // A long path stops at the root, whatever its length.
   const std::string long_path(100000, '.');
   for (const Node& root : roots) {
     for (const std::string_view path :

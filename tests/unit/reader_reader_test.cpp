@@ -195,7 +195,7 @@ TEST(read_stream, flow_collections) {
   for (const Case& c : cases) expect_events(c);
 }
 
-// Issue 8: after a quoted key the value may touch the ':', as minified
+// After a quoted key the value may touch the ':', as minified
 // JSON writes it; brackets and ": " inside such a value are text, and must
 // not make an enclosing collection look like a key.
 TEST(read_stream, compact_json_values_touch_their_colon) {
@@ -263,7 +263,7 @@ TEST(read_stream, implicit_key_length_counts_characters) {
   expect_failure("[[" + emoji + "\xf0\x9f\x98\x80]: b]");
 }
 
-// Issue 10: on a long line of flow collections each bracket is judged
+// On a long line of flow collections each bracket is judged
 // without a skim of the line, and a key far along it is still found,
 // beside brackets and ": " that quotes hold.
 TEST(read_stream, keys_far_along_a_long_flow_line) {
@@ -298,7 +298,7 @@ TEST(read_stream, plain_and_quoted_scalars) {
       {"\"a  \\\n   b \\t\n c\"",
        "+STR\n+DOC\n=VAL \"a  b \\t c\n-DOC\n-STR\n"},
       {"\"a \n\n\n b\"", "+STR\n+DOC\n=VAL \"a\\n\\nb\n-DOC\n-STR\n"},
-      // Issue 8: a JSON surrogate pair is one character; DEL is text inside
+      // A JSON surrogate pair is one character; DEL is text inside
       // quotes; at the top level a quoted scalar's lines need no
       // indentation, so a line of only a tab is an empty line there.
       {R"({"a": "\uD83D\uDE00"})",
@@ -317,7 +317,7 @@ TEST(read_stream, plain_and_quoted_scalars) {
   for (const Case& c : cases) expect_events(c);
 }
 
-// Issue 8: what YAML 1.2.2 refuses and the reader once let through. Each
+// What YAML 1.2.2 refuses and the reader once let through. Each
 // beside a near form that stays right.
 TEST(read_stream, refuses_what_the_grammar_refuses) {
   constexpr std::string_view refused[] = {
@@ -378,7 +378,7 @@ TEST(read_stream, block_scalars) {
   for (const Case& c : cases) expect_events(c);
 }
 
-// Issue 8: the end of the input stands in for the last line break, and
+// The end of the input stands in for the last line break, and
 // there is then none to keep; nor does a last line of only spaces make an
 // empty line without one.
 TEST(read_stream, block_scalars_ending_the_input) {
@@ -427,7 +427,7 @@ TEST(read_stream, line_breaks_and_byte_order_marks) {
   for (const Case& c : cases) expect_events(c);
 }
 
-// Issues 8 and 12: outside quoted scalars only YAML's printable set (a
+// Outside quoted scalars only YAML's printable set (a
 // byte-order mark only where a stream or document may begin); inside them
 // tab and everything from 0x20 up.
 TEST(read_stream, one_character_set) {

@@ -28,8 +28,8 @@ FatalStop fixed(FailureKind kind, std::string message) {
   return FatalStop(StopKind::fixed, Failure(kind, std::move(message)));
 }
 
-FatalStop composed(FailureKind kind, std::string detail,
-                   std::uint64_t line = 0, std::uint64_t column = 0) {
+FatalStop composed(FailureKind kind, std::string detail, std::uint64_t line = 0,
+                   std::uint64_t column = 0) {
   return FatalStop(StopKind::composed,
                    Failure(kind, std::move(detail), line, column));
 }
@@ -110,10 +110,9 @@ TEST(failure_prints, nothing_for_composed_stops_and_short_messages) {
 }
 
 TEST(failure_prints, coloured_error_line_and_the_help_screens_header) {
-  const Prints prints =
-      failure_prints(fixed(FailureKind::no_match,
-                           "no match found for specified pattern"),
-                     true);
+  const Prints prints = failure_prints(
+      fixed(FailureKind::no_match, "no match found for specified pattern"),
+      true);
   ASSERT_EQ(prints.size(), 10u);  // seven of the header, three of the error
   EXPECT_EQ(prints[8],
             " \x1b[1m\x1b[38;2;175;37;21merror\x1b[0m\x1b[1m\x1b[0m : "
