@@ -172,8 +172,8 @@ Reading read_with_qelt(std::string_view input) {
     --line_start;
   }
   const std::uint64_t byte_column = offset - line_start + 1;
-  return {false, formatter.text(), failure->message, failure->line,
-          byte_column};
+  return {false,         formatter.text(), failure->message,
+          failure->line, byte_column,      failure->refusal};
 }
 
 // At most this many bytes of an input or of events in a report.
@@ -203,9 +203,9 @@ bool first_of_its_kind(const Reading& ours, const Reading& theirs,
     return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
            c != '\r';
   });
-  const std::string kind = std::to_string(ours.accepted) +
-                           std::to_string(theirs.accepted) +
-                           std::to_string(c0) + ours.failure;
+  const std::string kind =
+      std::to_string(ours.accepted) + std::to_string(theirs.accepted) +
+      std::to_string(c0) + std::to_string(static_cast<int>(ours.refusal));
   return ++seen[kind] <= 3;
 }
 

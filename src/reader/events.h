@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "reader/refusals.h"
 
 namespace qelt::reader {
 
@@ -90,6 +91,7 @@ struct ReadFailure {
   bool stopped_by_handler = false;
   base::FailureKind kind = base::FailureKind::malformed_input;
   std::uint64_t offset = 0;
+  Refusal refusal = Refusal::none;  // which rule, when the reader refused
 };
 
 }  // namespace qelt::reader

@@ -17,6 +17,7 @@
 #include "reader/chars.h"
 #include "reader/events.h"
 #include "reader/key_scout.h"
+#include "reader/refusals.h"
 #include "reader/scalar_text.h"
 
 namespace qelt::reader {
@@ -133,7 +134,7 @@ class Parser {
   struct BlockStart {
     const char* start;
     bool may_open;
-    const char* refusal;
+    Refusal refusal;
   };
   // The mapping of an implicit key: one to open (a block mapping, or a pair
   // in a flow sequence), or the innermost block mapping, already open.
@@ -160,9 +161,8 @@ class Parser {
     operator EventKind() const { return EventKind::failed; }
     operator bool() const { return false; }
   };
-  Failed fail(const char* message);
-  Failed fail_at(const char* where, const char* message,
-                 base::FailureKind kind = base::FailureKind::malformed_input);
+  Failed fail(Refusal refusal);
+  Failed fail_at(const char* where, Refusal refusal);
   /// A place on the current line, or (only a failure looks back so) before.
   [[nodiscard]] Mark mark_at(const char* where) const {
     if (where < line_start_) return mark_before_line(where);
@@ -246,8 +246,7 @@ class Parser {
                                   const Properties& inner);
   EventKind block_scalar_or_key(BlockSlot slot, const BlockStart& at,
                                 Properties& outer, const Properties& inner);
-  [[nodiscard]] std::optional<EventKind> block_entry_stop(
-      const char* misindented);
+  [[nodiscard]] std::optional<EventKind> block_entry_stop(Refusal misindented);
   EventKind block_sequence_entry();
   EventKind block_mapping_key();
   EventKind block_key();
