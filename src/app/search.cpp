@@ -41,7 +41,8 @@ struct PieceResult {
   std::uint64_t rendered_bytes = 0;
   std::vector<std::string> matches;
   std::uint64_t end = 0;  // bytes of input up to the piece's end
-  // over_allowance, or matches: to read it again if need be.
+  // Failed in loading, over_allowance, or matches: to read it again if need
+  // be.
   std::optional<pipin::Piece> kept;
 };
 
@@ -109,8 +110,10 @@ PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
       result.kept = std::move(piece);
       return result;
     }
+    // Kept: read from the stream's account, an alias may go over the
+    // allowance before the read gets this far.
     result.outcome = PieceOutcome::failed;
-    source.recycle(std::move(piece.text));
+    result.kept = std::move(piece);
     return result;
   }
   result.line_breaks = loaded.line_breaks();
@@ -231,6 +234,13 @@ class InOrder {
   void apply_alone(PieceResult result) {
     if (failed()) return;
     if (result.outcome == PieceOutcome::failed) {
+      // The failure one read of the whole stream would meet first: read
+      // again from the account before the piece, unless nothing came
+      // before it to count.
+      if (result.kept && tally_.nodes_read > 0) {
+        apply_counted(search_piece(std::move(*result.kept), tally_, shared_));
+        return;
+      }
       fail_in_piece(std::move(result.failure));
       return;
     }
