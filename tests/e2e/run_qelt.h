@@ -12,7 +12,8 @@ namespace qelt::testing {
 enum class StdinMode {
   pipe,      // the chunks below, then end of input
   closed,    // descriptor 0 not open
-  terminal,  // a pseudo-terminal on which nothing is typed
+  terminal,  // a pseudo-terminal: the chunks typed, then a hang-up; or
+             // with no chunks, nothing typed
   dev_null,  // /dev/null
 };
 

@@ -21,6 +21,7 @@ using qelt::testing::run_qelt;
 using qelt::testing::RunOptions;
 using qelt::testing::RunResult;
 using qelt::testing::StdinChunk;
+using qelt::testing::StdinMode;
 using qelt::testing::StdoutMode;
 
 struct Refused {
@@ -30,6 +31,8 @@ struct Refused {
   std::vector<std::string> env;
   StdoutMode stdout_mode = StdoutMode::pipe;
   std::string_view line;  // what standard error holds with QELT_VERBOSE=1
+  // A terminal: the input typed, and a hang-up once qelt has read it.
+  bool typed = false;
 };
 
 std::string aliases_beyond_the_allowance() {
@@ -125,6 +128,13 @@ std::vector<Refused> refusals() {
        {},
        StdoutMode::read_only,
        "qelt: write failed: standard output: Bad file descriptor\n"},
+      {"a read that fails after data",
+       {"web"},
+       "metadata: {name: web}\n",
+       {},
+       StdoutMode::pipe,
+       "qelt: read failed: standard input: Input/output error\n",
+       true},
   };
 }
 
@@ -133,6 +143,10 @@ RunResult run_refused(const Refused& refused, std::string_view verbose) {
   if (!verbose.empty()) env.push_back("QELT_VERBOSE=" + std::string(verbose));
   RunOptions options = piped(refused.args, refused.input, env);
   options.stdout_mode = refused.stdout_mode;
+  if (refused.typed) {
+    options.stdin_mode = StdinMode::terminal;
+    options.stdin_chunks.push_back({std::chrono::milliseconds(300), ""});
+  }
   options.timeout = std::chrono::seconds(20);
   return run_qelt(options);
 }
