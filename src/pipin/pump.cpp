@@ -216,7 +216,7 @@ void run_pump(Descriptor input, std::shared_ptr<PumpShared> shared) noexcept {
   try {
     pump(input.get(), *shared, total);
   } catch (const std::exception& error) {
-    // The channel's queue could not grow, say: told as a failed read.
+    // The channel's queue could not grow, say: memory ran out.
     shared->finish(PumpEnd{
         total, base::Failure(base::FailureKind::out_of_memory, error.what())});
   }
