@@ -97,7 +97,7 @@ bool DocumentBuilder::on_alias(const reader::Alias& alias) {
     stop_reason_ = unknown_anchor;
     return false;
   }
-  if (!found->complete) {
+  if (!found->complete()) {
     place(bad_value());
     return true;
   }
@@ -123,7 +123,7 @@ bool DocumentBuilder::skip_alias(const reader::Alias& alias) {
     return false;
   }
   AnchorSlot& slot = *found;
-  if (!slot.complete) return true;
+  if (!slot.complete()) return true;
   // A copy succeeds exactly when the anchored tree's node count is within
   // the allowance, so counting stands in for copying.
   if (slot.size == 0) slot.size = count_nodes(slot.node);
@@ -147,7 +147,7 @@ void DocumentBuilder::count_copies(std::uint64_t nodes) {
 
 const Node* DocumentBuilder::anchored(std::string_view name) {
   const AnchorSlot* found = find_anchor(name);
-  if (found == nullptr || !found->complete) return nullptr;
+  if (found == nullptr || !found->complete()) return nullptr;
   return &found->node;
 }
 
@@ -179,7 +179,7 @@ bool DocumentBuilder::on_sequence_end() {
   elements_.resize(frame.first);
   const Node sequence = Node::make_sequence({stored, count});
   if (frame.anchor != loader_detail::no_anchor) {
-    anchors_[frame.anchor] = AnchorSlot{true, sequence, 0};
+    anchors_[frame.anchor] = AnchorSlot{sequence, 0};
   }
   place(sequence);
   return true;
@@ -199,7 +199,7 @@ bool DocumentBuilder::on_mapping_end() {
   const Node mapping = Node::make_mapping(arena(), {first, count});
   entries_.resize(frame.first);
   if (frame.anchor != loader_detail::no_anchor) {
-    anchors_[frame.anchor] = AnchorSlot{true, mapping, 0};
+    anchors_[frame.anchor] = AnchorSlot{mapping, 0};
   }
   place(mapping);
   return true;
@@ -261,7 +261,7 @@ loader_detail::Frame DocumentBuilder::close() {
 
 void DocumentBuilder::remember(std::string_view anchor, const Node& node) {
   anchor_names_.add(anchor);
-  anchors_.push_back(AnchorSlot{true, node, 0});
+  anchors_.push_back(AnchorSlot{node, 0});
 }
 
 void DocumentBuilder::place(const Node& node) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,12 +24,15 @@ namespace qelt::document {
 namespace loader_detail {
 
 // One anchor occurrence of the current document. A collection's stays
-// incomplete until the collection ends, so an alias inside it can tell
+// unfinished until the collection ends, so an alias inside it can tell
 // that it names an unfinished node.
 struct AnchorSlot {
-  bool complete = false;
+  static constexpr std::uint64_t unfinished = UINT64_MAX;
   Node node;
-  std::uint64_t size = 0;  // node's node count once asked for; 0 before
+  // node's node count once asked for; 0 before; unfinished while the
+  // collection is open
+  std::uint64_t size = unfinished;
+  [[nodiscard]] bool complete() const { return size != unfinished; }
 };
 
 inline constexpr std::size_t no_anchor = static_cast<std::size_t>(-1);
@@ -129,7 +133,7 @@ class DocumentBuilder {
   // Every anchor occurrence of the document, numbered as anchor_names_
   // numbers them; the names are views that live as long as the input.
   reader::AnchorNames anchor_names_;
-  std::vector<loader_detail::AnchorSlot> anchors_;
+  std::deque<loader_detail::AnchorSlot> anchors_;
   std::uint64_t nodes_read_ = 0;    // in the whole stream
   std::uint64_t nodes_copied_ = 0;  // by aliases, in the whole stream
   std::int64_t copies_ahead_ = INT64_MIN;
