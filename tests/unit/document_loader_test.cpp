@@ -295,6 +295,8 @@ TEST(loader_aliases, copies_resolve_to_the_latest_earlier_anchor) {
        "{'a': [1, bad]}"},
       // Every occurrence is a new anchor.
       {"+DOC\n+SEQ\n=VAL &a :1\n=VAL &a :2\n=ALI *a\n-SEQ\n-DOC", "[1, 2, 2]"},
+      {"+DOC\n+SEQ\n=VAL &a :1\n=ALI *a\n=VAL &a :2\n=ALI *a\n-SEQ\n-DOC",
+       "[1, 1, 2, 2]"},
       // The inner anchor came later than the outer one of the same name.
       {"+DOC\n+SEQ\n+SEQ &a\n=VAL &a :1\n-SEQ\n=ALI *a\n-SEQ\n-DOC",
        "[[1], 1]"},
