@@ -59,12 +59,14 @@ void AnchorNames::clear() {
 void AnchorNames::index_pending() {
   // In batches whose home slots are all fetched before the first is
   // probed, so that the cache misses of a large table overlap.
+  // Room for every pending name at once, as if all were new: growing
+  // step by step would move the slots again at each step.
+  reserve(distinct_ + (names_.size() - indexed_));
+  const std::size_t mask = slots_.size() - 1;
   constexpr std::size_t batch = 32;
   std::uint64_t hashes[batch];
   while (indexed_ < names_.size()) {
     const std::size_t count = std::min(batch, names_.size() - indexed_);
-    reserve(distinct_ + count);
-    const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = 0; i < count; ++i) {
       hashes[i] = hash_name(names_[indexed_ + i]);
       __builtin_prefetch(&slots_[static_cast<std::size_t>(hashes[i]) & mask]);
