@@ -249,7 +249,7 @@ void DocumentBuilder::open(bool mapping, const reader::CollectionStart& start) {
   frame.first = mapping ? entries_.size() : elements_.size();
   if (!start.anchor.empty()) {
     frame.anchor = anchor_names_.add(start.anchor);
-    anchors_.emplace_back();
+    anchors_.push_back(AnchorSlot{});
   }
 }
 

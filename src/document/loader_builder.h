@@ -6,13 +6,13 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/chunked_list.h"
 #include "document/arena.h"
 #include "document/loader.h"
 #include "document/mapping_index.h"
@@ -133,7 +133,7 @@ class DocumentBuilder {
   // Every anchor occurrence of the document, numbered as anchor_names_
   // numbers them; the names are views that live as long as the input.
   reader::AnchorNames anchor_names_;
-  std::deque<loader_detail::AnchorSlot> anchors_;
+  base::ChunkedList<loader_detail::AnchorSlot> anchors_;
   std::uint64_t nodes_read_ = 0;    // in the whole stream
   std::uint64_t nodes_copied_ = 0;  // by aliases, in the whole stream
   std::int64_t copies_ahead_ = INT64_MIN;

@@ -6,10 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "base/chunked_list.h"
 
 namespace qelt::reader {
 
@@ -38,10 +39,10 @@ class AnchorNames {
   /// Makes room for needed names at most half the slots full.
   void reserve(std::size_t needed);
 
-  std::deque<std::string_view> names_;  // every occurrence, in order
-  std::size_t indexed_ = 0;             // occurrences in slots_ so far
-  std::vector<Slot> slots_;             // open addressing by hash
-  std::size_t distinct_ = 0;            // slots in use
+  base::ChunkedList<std::string_view> names_;  // every occurrence, in order
+  std::size_t indexed_ = 0;                    // occurrences in slots_ so far
+  std::vector<Slot> slots_;                    // open addressing by hash
+  std::size_t distinct_ = 0;                   // slots in use
 };
 
 }  // namespace qelt::reader
