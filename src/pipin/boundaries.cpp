@@ -55,19 +55,29 @@ std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
   std::size_t at = from;
 #if defined(QELT_BYTES16)
   using namespace base;
-  const Bytes16 feed = splat16('\n');
-  const Bytes16 cr = splat16('\r');
+  // A byte whose low three bits set give 0x0F is 0x08-0x0F, the two line
+  // breaks among them: one test for both, and a look at each hit.
+  const Bytes16 low_bits = splat16(0x07);
+  const Bytes16 break_like = splat16(0x0f);
   const Bytes16 dash = splat16('-');
   const Bytes16 dot = splat16('.');
-  while (at < size && size - at > static_cast<std::size_t>(wide_floor_16())) {
+  // Two loads of 16 bytes, the second one further: while 17 are left.
+  const auto floor = static_cast<std::size_t>(wide_floor_16());
+  const std::size_t wide_end = size > floor ? size - floor : 0;
+  while (at < wide_end) {
     const Bytes16 here = load16(data + at);
     const Bytes16 next = load16(data + at + 1);
     const Bytes16 hit =
-        both16(either16(equal16(here, feed), equal16(here, cr)),
+        both16(equal16(either16(here, low_bits), break_like),
                either16(equal16(next, dash), equal16(next, dot)));
     const int first = first_marked16(hit);
-    if (first >= 0) return at + static_cast<std::size_t>(first);
-    at += 16;
+    if (first < 0) {
+      at += 16;
+    } else if (is_break(data[at + static_cast<std::size_t>(first)])) {
+      return at + static_cast<std::size_t>(first);
+    } else {
+      at += static_cast<std::size_t>(first) + 1;  // a tab before "-", say
+    }
   }
 #endif
   for (; at + 1 < size; ++at) {

@@ -104,6 +104,12 @@ TEST(boundary_scanner, cuts_where_a_document_may_begin_and_nowhere_else) {
       {"carriage return and line feed",
        "a\r\n...\r\n\r\n%YAML 1.2\r\n---\r\nb\r\n---\r\nc",
        {"a\r\n...\r\n\r\n", "%YAML 1.2\r\n---\r\nb\r\n", "---\r\nc"}},
+      {"tabs and other controls before dashes and dots break no line",
+       std::string(20, 'x') + "\t--- a\x0b... b\x08--- " +
+           std::string(20, 'y') + "\n---\nb",
+       {std::string(20, 'x') + "\t--- a\x0b... b\x08--- " +
+            std::string(20, 'y') + "\n",
+        "---\nb"}},
       {"a lone carriage return far into a long line",
        std::string(300, 'x') + "\r---\r" + std::string(40, 'y') + "\r...",
        {std::string(300, 'x') + "\r",
