@@ -47,13 +47,15 @@ std::size_t valid_utf8_prefix(std::string_view text) {
   std::size_t at = 0;
   while (at < size) {
     // Runs of ASCII go sixteen bytes at a time, as two words of eight.
-    while (size - at >= static_cast<std::size_t>(wide_floor_8()) * 2) {
-      std::uint64_t first = 0;
-      std::uint64_t second = 0;
-      std::memcpy(&first, bytes + at, 8);
-      std::memcpy(&second, bytes + at + 8, 8);
-      if (((first | second) & high_bits) != 0) break;
-      at += 16;
+    if (size - at >= static_cast<std::size_t>(wide_floor_8()) * 2) {
+      do {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        std::memcpy(&first, bytes + at, 8);
+        std::memcpy(&second, bytes + at + 8, 8);
+        if (((first | second) & high_bits) != 0) break;
+        at += 16;
+      } while (size - at >= 16);
     }
     if (at >= size) break;
     const std::size_t length = character_length(bytes, at, size);

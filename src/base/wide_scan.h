@@ -25,8 +25,10 @@ enum class WideScans : std::uint8_t { on, off };
 
 namespace wide_scan_detail {
 // The fewest bytes left at which a scan takes a block: the block's size,
-// or, with the scans off, more than any input holds. A scan's loop tests
-// this in place of a constant, so that the switch costs it no instruction.
+// or, with the scans off, more than any input holds. A scan tests this
+// once, on entering its loop of blocks (a compare with a value in memory,
+// as cheap as one with a constant), and the loop goes on while a block is
+// left.
 // Plain variables, not atomics: they change only while nothing scans.
 inline std::ptrdiff_t floor_16 = 16;
 inline std::ptrdiff_t floor_8 = 8;

@@ -155,14 +155,16 @@ using base::byte_order_mark;
   if (!flow) {
     using namespace base;
     const Bytes16 colon = splat16(':');
-    while (end - p >= wide_floor_16()) {
-      const Bytes16 bytes = load16(p);
-      const Bytes16 stops =
-          either16(either16(at_most16(bytes, 0x20), equal16(bytes, colon)),
-                   at_least16(bytes, 0x7f));
-      const int at = first_marked16(stops);
-      if (at >= 0) return p + at;
-      p += 16;
+    if (end - p >= wide_floor_16()) {
+      do {
+        const Bytes16 bytes = load16(p);
+        const Bytes16 stops =
+            either16(either16(at_most16(bytes, 0x20), equal16(bytes, colon)),
+                     at_least16(bytes, 0x7f));
+        const int at = first_marked16(stops);
+        if (at >= 0) return p + at;
+        p += 16;
+      } while (end - p >= 16);
     }
   }
 #endif
@@ -183,14 +185,16 @@ using base::byte_order_mark;
     using namespace base;
     const Bytes16 first = splat16(a);
     const Bytes16 second = splat16(b);
-    while (end - p >= wide_floor_16()) {
-      const Bytes16 bytes = load16(p);
-      const Bytes16 stops =
-          either16(at_most16(bytes, 0x1f),
-                   either16(equal16(bytes, first), equal16(bytes, second)));
-      const int at = first_marked16(stops);
-      if (at >= 0) return p + at;
-      p += 16;
+    if (end - p >= wide_floor_16()) {
+      do {
+        const Bytes16 bytes = load16(p);
+        const Bytes16 stops =
+            either16(at_most16(bytes, 0x1f),
+                     either16(equal16(bytes, first), equal16(bytes, second)));
+        const int at = first_marked16(stops);
+        if (at >= 0) return p + at;
+        p += 16;
+      } while (end - p >= 16);
     }
   }
 #endif
@@ -212,14 +216,16 @@ using base::byte_order_mark;
     const Bytes16 second = splat16(b);
     const Bytes16 third = splat16(c);
     const Bytes16 fourth = splat16(d);
-    while (end - p >= wide_floor_16()) {
-      const Bytes16 bytes = load16(p);
-      const Bytes16 stops =
-          either16(either16(equal16(bytes, first), equal16(bytes, second)),
-                   either16(equal16(bytes, third), equal16(bytes, fourth)));
-      const int at = first_marked16(stops);
-      if (at >= 0) return p + at;
-      p += 16;
+    if (end - p >= wide_floor_16()) {
+      do {
+        const Bytes16 bytes = load16(p);
+        const Bytes16 stops =
+            either16(either16(equal16(bytes, first), equal16(bytes, second)),
+                     either16(equal16(bytes, third), equal16(bytes, fourth)));
+        const int at = first_marked16(stops);
+        if (at >= 0) return p + at;
+        p += 16;
+      } while (end - p >= 16);
     }
   }
 #endif
@@ -232,12 +238,15 @@ using base::byte_order_mark;
 [[nodiscard]] inline const char* next_text_stop(const char* p,
                                                 const char* end) {
 #if defined(QELT_BYTES16)
-  while (end - p >= base::wide_floor_16()) {
-    const base::Bytes16 bytes = base::load16(p);
-    if (const char* stop = first_stop(p, bytes, base::at_most16(bytes, 0x1f))) {
-      return stop;
-    }
-    p += 16;
+  if (end - p >= base::wide_floor_16()) {
+    do {
+      const base::Bytes16 bytes = base::load16(p);
+      if (const char* stop =
+              first_stop(p, bytes, base::at_most16(bytes, 0x1f))) {
+        return stop;
+      }
+      p += 16;
+    } while (end - p >= 16);
   }
 #endif
   while (p < end && static_cast<unsigned char>(*p) >= 0x20 &&
@@ -281,11 +290,14 @@ using base::byte_order_mark;
 /// Whether the n bytes at p are all spaces.
 [[nodiscard]] inline bool all_spaces(const char* p, std::size_t n) {
   constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
-  for (; static_cast<std::ptrdiff_t>(n) >= base::wide_floor_8();
-       n -= 8, p += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, 8);
-    if (word != eight_spaces) return false;
+  if (static_cast<std::ptrdiff_t>(n) >= base::wide_floor_8()) {
+    do {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, 8);
+      if (word != eight_spaces) return false;
+      n -= 8;
+      p += 8;
+    } while (n >= 8);
   }
   for (; n > 0; --n, ++p) {
     if (*p != ' ') return false;
@@ -297,19 +309,21 @@ using base::byte_order_mark;
 [[nodiscard]] inline std::size_t count_spaces(const char* p, const char* end) {
   const char* start = p;
   constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
-  while (end - p >= base::wide_floor_8()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, 8);
-    const std::uint64_t differ = word ^ eight_spaces;
-    if (differ != 0) {
-      // Little-endian: the lowest set bit is in the first other byte.
-      if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::size_t>(p - start) +
-               static_cast<std::size_t>(__builtin_ctzll(differ) / 8);
+  if (end - p >= base::wide_floor_8()) {
+    do {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t differ = word ^ eight_spaces;
+      if (differ != 0) {
+        // Little-endian: the lowest set bit is in the first other byte.
+        if constexpr (std::endian::native == std::endian::little) {
+          return static_cast<std::size_t>(p - start) +
+                 static_cast<std::size_t>(__builtin_ctzll(differ) / 8);
+        }
+        break;
       }
-      break;
-    }
-    p += 8;
+      p += 8;
+    } while (end - p >= 8);
   }
   while (p < end && *p == ' ') ++p;
   return static_cast<std::size_t>(p - start);
