@@ -94,9 +94,12 @@ class Descriptor {
 };
 
 // The pump reads its own duplicate, so what it reads is the standard input
-// of the moment it started, whatever later becomes of descriptor 0.
+// of the moment it started, whatever later becomes of descriptor 0. The
+// duplicate goes from 3 up: one that took a closed 0, 1 or 2 would turn a
+// standard output or error that is not open into a copy of the input,
+// which writes would then go into.
 Descriptor duplicate_standard_input() {
-  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   // A standard input that is not open reads as the end of input.
   if (fd < 0 && errno != EBADF) {
     base::stop_composed(std::string("standard input cannot be read: ") +
