@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "e2e/run_qelt.h"
@@ -62,8 +66,30 @@ class TempFile {
 };
 
 // Races between the program's own descriptors and a closed 0, 1 or 2 show
-// in some runs only: each case runs this many times.
+// in some runs only: each case runs this many times, four at once, which
+// makes them likelier too.
 constexpr int race_runs = 200;
+
+// run(i) for every i below race_runs; the first fault it tells, or "".
+std::string repeat_at_once(const std::function<std::string(int)>& run) {
+  std::mutex mutex;
+  std::string first_fault;
+  std::atomic<int> next{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = next++; i < race_runs; i = next++) {
+        std::string fault = run(i);
+        const std::lock_guard lock(mutex);
+        if (!fault.empty() && first_fault.empty()) {
+          first_fault = "run " + std::to_string(i) + ": " + fault;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  return first_fault;
+}
 
 TEST(descriptors, a_closed_output_never_takes_the_input) {
   // Standard input is a file open for reading and writing: a descriptor of
@@ -82,7 +108,7 @@ TEST(descriptors, a_closed_output_never_takes_the_input) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TempFile input(matching);
-    for (int run = 0; run < race_runs; ++run) {
+    const std::string fault = repeat_at_once([&](int) {
       RunOptions options;
       options.args = {c.search};
       options.stdin_mode = StdinMode::file;
@@ -91,8 +117,10 @@ TEST(descriptors, a_closed_output_never_takes_the_input) {
       options.stdout_mode = c.out;
       options.stderr_closed = c.stderr_closed;
       run_qelt(options);
-      ASSERT_EQ(input.bytes(), matching) << "after run " << run;
-    }
+      return input.bytes() == matching ? "" : "the input file changed";
+    });
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(input.bytes(), matching);
   }
 }
 
@@ -113,15 +141,19 @@ TEST(descriptors, a_closed_output_counts_every_write_as_done) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int run = 0; run < race_runs; ++run) {
+    const std::string fault = repeat_at_once([&](int) -> std::string {
       RunOptions options = piped({c.search}, c.input);
       options.stdin_mode = c.in;
       options.stdout_mode = StdoutMode::closed;
       const RunResult result = run_qelt(options);
-      ASSERT_EQ(result.signal, 0) << "after run " << run;
-      ASSERT_EQ(result.status, c.status) << "after run " << run;
-      ASSERT_EQ(result.err, "") << "after run " << run;
-    }
+      if (result.signal != 0) return "signal " + std::to_string(result.signal);
+      if (result.status != c.status) {
+        return "status " + std::to_string(result.status);
+      }
+      if (!result.err.empty()) return "standard error: " + result.err;
+      return "";
+    });
+    EXPECT_EQ(fault, "");
   }
 }
 
