@@ -65,6 +65,18 @@ class TempFile {
   std::string path_;
 };
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 // Races between the program's own descriptors and a closed 0, 1 or 2 show
 // in some runs only: each case runs this many times, four at once, which
 // makes them likelier too.
@@ -91,7 +103,14 @@ std::string repeat_at_once(const std::function<std::string(int)>& run) {
   return first_fault;
 }
 
+// A sanitizer's runtime makes descriptors of its own while the program
+// runs (pipes that test whether memory can be read), and these take a
+// closed 0 or 1 for a moment: the races are the runtime's there.
+constexpr const char* sanitizer_descriptors =
+    "the sanitizer's own pipes take the lowest free descriptors";
+
 TEST(descriptors, a_closed_output_never_takes_the_input) {
+  if (sanitized) GTEST_SKIP() << sanitizer_descriptors;
   // Standard input is a file open for reading and writing: a descriptor of
   // the program's own that took the closed 1 or 2 would write into it.
   struct Case {
@@ -125,6 +144,7 @@ TEST(descriptors, a_closed_output_never_takes_the_input) {
 }
 
 TEST(descriptors, a_closed_output_counts_every_write_as_done) {
+  if (sanitized) GTEST_SKIP() << sanitizer_descriptors;
   struct Case {
     const char* name;
     const char* search;
@@ -258,13 +278,7 @@ TEST(descriptors, a_regular_file_reads_as_the_same_bytes_piped) {
 }
 
 TEST(descriptors, an_address_space_limit_fits_every_thread_count) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "an address space limit breaks the sanitizers";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "an address space limit breaks the sanitizers";
-#endif
-#endif
+  if (sanitized) GTEST_SKIP() << "an address space limit breaks the sanitizers";
   // What a run needs must not grow with its threads beyond their pieces:
   // a 12.7 MB stream fits in 256 MiB on one thread as on 64.
   std::string stream;
