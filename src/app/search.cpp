@@ -40,6 +40,7 @@ struct PieceResult {
   std::uint64_t end = 0;  // bytes of input up to the piece's end
   // over_allowance, or matches: to read it again if need be.
   std::optional<pipin::Piece> kept;
+  std::vector<document::MatchSpan> spans;  // the matches' bytes in kept
 };
 
 // Renders the matches of a piece into at most budget bytes; nullopt when
@@ -80,10 +81,10 @@ PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
     return result;
   }
   result.tally = tally;
-  const document::LoadResult loaded = document::load_matches(
+  document::MatchScan found = document::scan_matches(
       text, query.segments, query.search_value, result.tally);
-  if (!loaded.ok()) {
-    const document::LoadFailure& failure = loaded.failure();
+  if (found.failure) {
+    const document::LoadFailure& failure = *found.failure;
     result.failure = "malformed input at line " + std::to_string(failure.line) +
                      " of a piece, column " + std::to_string(failure.column) +
                      ": " + failure.message;
@@ -96,20 +97,30 @@ PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
     source.recycle(std::move(piece.text));
     return result;
   }
-  if (loaded.documents().empty()) {
+  if (found.spans.empty()) {
     source.recycle(std::move(piece.text));
     return result;
   }
-  // The documents are views of the piece: rendered while it is here, and
-  // the piece kept until the budget is known to allow what was rendered.
+  // The documents are views of the piece: built from their own bytes and
+  // rendered while it is here, and the piece kept until the budget is
+  // known to allow what was rendered.
   result.has_matches = true;
+  result.spans = std::move(found.spans);
   // What was rendered before counts against the budget: the text held at
   // once stays near it, however many pieces are rendered side by side.
   // Too little here only holds the piece back for the end.
   const std::uint64_t budget = output_budget(piece.end);
   const std::uint64_t before = std::min(shared.rendered.load(), budget);
+  const document::LoadResult built = document::build_matches(
+      text, result.spans, query.segments, query.search_value);
+  if (!built.ok()) {
+    result.outcome = PieceOutcome::failed;
+    result.failure = built.failure().message;
+    source.recycle(std::move(piece.text));
+    return result;
+  }
   std::optional<RenderedMatches> rendered =
-      render_within(loaded.documents(), budget - before);
+      render_within(built.documents(), budget - before);
   if (rendered) {
     shared.rendered += rendered->size();
     result.rendered_whole = true;
@@ -158,10 +169,9 @@ class InOrder {
     std::uint64_t left = output_budget(input_bytes) - held_bytes_;
     for (Segment& segment : segments_) {
       if (!segment.piece) continue;
-      document::AliasTally tally = segment.tally;
-      const document::LoadResult loaded =
-          document::load_matches(segment.piece->text.view(), query_.segments,
-                                 query_.search_value, tally);
+      const document::LoadResult loaded = document::build_matches(
+          segment.piece->text.view(), segment.spans, query_.segments,
+          query_.search_value);
       std::optional<RenderedMatches> rendered;
       if (loaded.ok()) rendered = render_within(loaded.documents(), left);
       if (!rendered) {
@@ -194,7 +204,7 @@ class InOrder {
   struct Segment {
     std::vector<std::string> matches;
     std::optional<pipin::Piece> piece;
-    document::AliasTally tally;  // the account before the piece
+    std::vector<document::MatchSpan> spans;  // the matches' bytes in piece
   };
 
   void fail(std::string message) {
@@ -213,9 +223,8 @@ class InOrder {
       fail(std::string(document::too_many_copies));
       return;
     }
-    const document::AliasTally before = tally_;
     tally_ = document::followed_by(tally_, result.tally);
-    take_matches(result, before);
+    take_matches(result);
   }
 
   void apply_counted(PieceResult result) {
@@ -224,15 +233,14 @@ class InOrder {
       fail(std::move(result.failure));
       return;
     }
-    const document::AliasTally before = tally_;
     tally_ = result.tally;
-    take_matches(result, before);
+    take_matches(result);
   }
 
   // The text is held while all held so far fits the budget of the input
   // read so far, which the final budget can only exceed; past it, the
   // piece is held instead, which is smaller than its text would be.
-  void take_matches(PieceResult& result, const document::AliasTally& before) {
+  void take_matches(PieceResult& result) {
     if (!result.has_matches) return;
     Segment& segment = segments_.emplace_back();
     if (result.rendered_whole &&
@@ -243,7 +251,7 @@ class InOrder {
       return;
     }
     segment.piece = std::move(result.kept);
-    segment.tally = before;
+    segment.spans = std::move(result.spans);
   }
 
   SearchShared& shared_;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/loader_builder.h"
 #include "document/matching_loader.h"
 #include "reader/events.h"
 #include "reader/reader.h"
@@ -56,37 +57,55 @@ LoadResult load_matches(std::string_view input, std::string_view node_path,
   return load_matches(input, segments, search_value, tally);
 }
 
-LoadResult load_matches(std::string_view input,
-                        const std::vector<std::string_view>& segments,
-                        std::string_view search_value, AliasTally& tally) {
-  // First the whole input is read building nothing but anchored nodes, so
-  // that a document of any size costs little beyond its text; only when it
-  // holds a match is it read again, building the matches.
-  const AliasTally start = tally;
-  std::size_t matched = 0;
-  {
-    MatchingLoader scan(segments, search_value, start);
-    const std::optional<reader::ReadFailure> failure =
-        reader::read_stream(input, scan);
-    tally = scan.tally();
-    if (failure) {
-      return LoadResult(
-          LoadFailure{failure->line, failure->column, failure->message});
-    }
-    matched = scan.positions().size();
+MatchScan scan_matches(std::string_view input,
+                       const std::vector<std::string_view>& segments,
+                       std::string_view search_value, AliasTally& tally) {
+  // The input is read building nothing but anchored nodes, so that a
+  // document of any size costs little beyond its text.
+  MatchingLoader scan(segments, search_value, tally, input);
+  const std::optional<reader::ReadFailure> failure =
+      reader::read_stream(input, scan);
+  tally = scan.tally();
+  MatchScan found;
+  if (failure) {
+    found.failure =
+        LoadFailure{failure->line, failure->column, failure->message};
+    return found;
   }
-  if (matched == 0) return LoadResult(DocumentList{});
+  found.spans = scan.spans();
+  return found;
+}
+
+LoadResult build_matches(std::string_view input,
+                         std::span<const MatchSpan> spans,
+                         const std::vector<std::string_view>& segments,
+                         std::string_view search_value) {
   const DocumentFilter keep = [&](const Node& root) {
     return document_matches(root, segments, search_value);
   };
-  AliasTally again = start;
-  LoadResult built = load_documents(input, keep, again);
-  // Both passes count alike; a second pass that disagrees is our fault.
-  if (built.ok() && built.documents().size() != matched) {
-    return LoadResult(
-        LoadFailure{0, 0, "the two passes over the input differ"});
+  // Each span is one document read alone, its account as it stood before
+  // it in the stream; every one was read without fault before, and must
+  // match again, or the two passes disagree, which is our fault.
+  const LoadFailure differ{0, 0, "the two passes over the input differ"};
+  DocumentList documents;
+  for (const MatchSpan& span : spans) {
+    AliasTally tally = span.before;
+    DocumentBuilder builder(documents, &keep, tally);
+    const std::size_t before = documents.size();
+    const std::optional<reader::ReadFailure> failure = reader::read_stream(
+        input.substr(span.begin, span.end - span.begin), builder);
+    if (failure || documents.size() != before + 1) return LoadResult(differ);
   }
-  return built;
+  return LoadResult(std::move(documents));
+}
+
+LoadResult load_matches(std::string_view input,
+                        const std::vector<std::string_view>& segments,
+                        std::string_view search_value, AliasTally& tally) {
+  // Only the bytes of the matching documents are read twice.
+  const MatchScan found = scan_matches(input, segments, search_value, tally);
+  if (found.failure) return LoadResult(*found.failure);
+  return build_matches(input, found.spans, segments, search_value);
 }
 
 }  // namespace qelt::document
