@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -266,9 +267,10 @@ class InOrder {
 };
 
 // The worker threads, and the channels to and from them. A worker starts
-// when a piece is handed out and every one started so far is busy, so a
-// small input costs no threads. Ending it stops and joins every worker:
-// none outlives the search.
+// when a piece is handed out and no worker started so far is waiting for
+// one, so a small input costs no threads, and an input that comes slower
+// than the workers search it costs no more than keep up with it. Ending it
+// stops and joins every worker: none outlives the search.
 class Workers {
  public:
   Workers(std::size_t most, std::size_t window, SearchShared& shared)
@@ -283,11 +285,14 @@ class Workers {
     for (std::thread& thread : threads_) thread.join();
   }
 
-  /// Hands piece out; busy is how many pieces are out already.
-  [[nodiscard]] bool give(pipin::Piece piece, std::size_t busy) {
-    if (busy >= threads_.size() && threads_.size() < most_) {
+  /// Hands piece out.
+  [[nodiscard]] bool give(pipin::Piece piece) {
+    // Results not taken yet do not count: their workers are free.
+    if (free_.load() <= 0 && threads_.size() < most_) {
       threads_.emplace_back([this] { work(); });
+      free_ += 1;
     }
+    free_ -= 1;
     return work_.send(std::move(piece));
   }
   [[nodiscard]] std::optional<PieceResult> wait_result() {
@@ -299,7 +304,9 @@ class Workers {
 
  private:
   void work() {
-    while (std::optional<pipin::Piece> piece = work_.receive()) {
+    for (;;) {
+      std::optional<pipin::Piece> piece = work_.receive();
+      if (!piece) return;
       const std::size_t index = piece->index;
       PieceResult result;
       try {
@@ -312,6 +319,7 @@ class Workers {
         result.outcome = PieceOutcome::failed;
         result.failure = error.what();
       }
+      free_ += 1;
       if (!results_.send(std::move(result))) return;
     }
   }
@@ -321,6 +329,9 @@ class Workers {
   pipin::Channel<pipin::Piece> work_;
   pipin::Channel<PieceResult> results_;
   std::vector<std::thread> threads_;
+  // Workers free for a piece less the pieces queued for them: a guess,
+  // which errs only towards a worker started a moment late or early.
+  std::atomic<std::ptrdiff_t> free_{0};
 };
 
 void search_in_order(pipin::PieceSource& source, InOrder& in_order) {
@@ -335,8 +346,11 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
                         std::size_t count) {
   pipin::PieceSource& source = shared.source;
   // Pieces handed out and not yet taken back: bounds the memory, however
-  // long one piece takes while the others go on.
-  const std::size_t window = 2 * count;
+  // long one piece takes while the others go on. A piece each and two
+  // more keep every worker fed while this thread waits for the input, and
+  // a piece is searched soon after the pump wrote it, while its bytes are
+  // still in a cache.
+  const std::size_t window = count + 2;
   Workers workers(count, window, shared);
   std::size_t out = 0;
   bool input_done = false;
@@ -362,7 +376,7 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
       in_order.search_next(std::move(*piece));
       continue;
     }
-    if (!workers.give(std::move(*piece), out)) return;
+    if (!workers.give(std::move(*piece))) return;
     ++out;
     while (out > 0 && !in_order.failed()) {
       std::optional<PieceResult> ready = workers.ready_result();
