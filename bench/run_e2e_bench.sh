@@ -122,7 +122,11 @@ paired() {
       local key=${name//[^a-zA-Z0-9]/_}
       # shellcheck disable=SC2086  # the command is split on purpose
       # A program that stops reading early ends cat with a broken pipe.
-      cat "$file" | $wrap "$measure" "$work/report" $command >"$work/out-$key" 2>/dev/null || true
+      # What a floor (cat) copies goes to /dev/null: writing a file of
+      # hundreds of MB would be timed instead of the pipe.
+      local out=/dev/null
+      [[ $name == qelt* ]] && out="$work/out-$key"
+      cat "$file" | $wrap "$measure" "$work/report" $command >"$out" 2>/dev/null || true
       cat "$work/report" >>"$work/times-$key"
       if [[ $command == *" bench-target" ]] && [[ $name == qelt* ]] &&
         [ "$part" != json ] && [ "$part" != bigdoc ] &&
@@ -147,7 +151,7 @@ paired() {
       -v st="$status" 'BEGIN {
         ratio = c > 0 ? sprintf("%.2f", s / c) : "-"
         wide = w > 0 ? sprintf("%.2f", s / w) : "-"
-        printf "| %-9s | %-26s | %7.1f MB | %8.3f | %8.1f | %6s | %6s | %8.1f | %6.2f | %s|",
+        printf "| %-9s | %-26s | %8.1f MB | %8.3f | %8.1f | %6s | %7s | %8.1f | %6.2f | %s|",
           part, name, b / 1e6, s, b / 1e6 / s, ratio, wide, r / 1024, r * 1024 / b, st }')")
   done
 }

@@ -170,9 +170,9 @@ class InOrder {
     std::uint64_t left = output_budget(input_bytes) - held_bytes_;
     for (Segment& segment : segments_) {
       if (!segment.piece) continue;
-      const document::LoadResult loaded = document::build_matches(
-          segment.piece->text.view(), segment.spans, query_.segments,
-          query_.search_value);
+      const document::LoadResult loaded =
+          document::build_matches(segment.piece->text.view(), segment.spans,
+                                  query_.segments, query_.search_value);
       std::optional<RenderedMatches> rendered;
       if (loaded.ok()) rendered = render_within(loaded.documents(), left);
       if (!rendered) {

@@ -12,8 +12,7 @@ namespace qelt::document {
 
 MatchingLoader::MatchingLoader(const std::vector<std::string_view>& segments,
                                std::string_view search_value,
-                               const AliasTally& start,
-                               std::string_view input)
+                               const AliasTally& start, std::string_view input)
     : segments_(segments),
       search_value_(search_value),
       builder_(anchored_, nullptr, start),
@@ -32,7 +31,8 @@ bool MatchingLoader::on_document_start(const reader::DocumentStart& start) {
       const std::string_view handle = start.tag_directives.front().handle;
       const auto at = static_cast<std::size_t>(handle.data() - input_.data());
       const std::size_t line_break = input_.rfind('\n', at);
-      current_.begin = line_break == std::string_view::npos ? 0 : line_break + 1;
+      current_.begin =
+          line_break == std::string_view::npos ? 0 : line_break + 1;
     }
   }
   if (!builder_.on_document_start(start)) return false;

@@ -374,7 +374,8 @@ TEST(load_matches, keeps_exactly_what_find_matches_picks) {
 
 // The matches are built again from their own bytes: each must read alone
 // as it read in the stream, whatever stands between the documents.
-TEST(load_matches, builds_each_match_from_its_own_bytes_as_the_stream_reads_it) {
+TEST(load_matches,
+     builds_each_match_from_its_own_bytes_as_the_stream_reads_it) {
   const std::string_view streams[] = {
       "  k: a\n  n: 0\n---\nk: a\nn: 1\n",
       "# before\n%YAML 1.2\n---\nk: a\n---\nk: b\n--- {k: a, n: 2}\n",
