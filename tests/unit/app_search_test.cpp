@@ -123,7 +123,8 @@ TEST(search_input, a_match_past_the_budget_so_far_waits_for_the_whole_input) {
   // 20,000 copies of a 4,000-byte text: 80 MB of output from 84 KB of
   // input, more than the budget of the input read up to there; the input
   // after it raises the budget enough. Without that input, the same match
-  // is over the budget.
+  // is over the budget. A small document before it shares its piece, so
+  // that the match held back lies inside the piece, not at its start.
   const std::string text(4000, 'x');
   std::string copies = "---\nmetadata:\n  name: web\nt: &t " + text + "\nc: [";
   for (int i = 0; i < 20000; ++i) copies += i == 0 ? "*t" : ", *t";
@@ -131,7 +132,8 @@ TEST(search_input, a_match_past_the_budget_so_far_waits_for_the_whole_input) {
   const std::string filler = repeated("---\nmetadata:\n  name: db\n", 8000);
   for (const bool with_filler : {true, false}) {
     SCOPED_TRACE(with_filler ? "more input after it" : "nothing after it");
-    const std::string input = with_filler ? copies + filler : copies;
+    const std::string input =
+        "metadata:\n  name: db\n" + (with_filler ? copies + filler : copies);
     const Found whole = search_whole(input, "metadata.name", "web");
     EXPECT_EQ(whole.failed, !with_filler);
     for (const std::size_t threads : {1UL, 3UL}) {
