@@ -11,9 +11,11 @@
 #include <utility>
 
 #include "app/print_matches.h"
+#include "base/input_buffer.h"
 #include "base/utf8.h"
 #include "document/loader.h"
 #include "document/match.h"
+#include "pipin/boundaries.h"
 #include "pipin/channel.h"
 
 namespace qelt::app {
@@ -342,6 +344,50 @@ void search_in_order(pipin::PieceSource& source, InOrder& in_order) {
   }
 }
 
+// A piece this large, alone in flight, is worth sharing out: its search
+// takes a few milliseconds, a worker's start far less.
+constexpr std::size_t shared_out_bytes = std::size_t{128} << 10;
+constexpr std::size_t least_part_bytes = std::size_t{64} << 10;
+
+// Cuts piece into at most parts pieces of whole documents, where the pump
+// would have cut them with smaller pieces, so that they read alone as they
+// read in the stream; copies of its bytes, the piece's buffer given back.
+// One piece (piece itself) when there is no cut or no memory for a copy.
+std::vector<pipin::Piece> cut_piece(pipin::Piece piece, std::size_t parts,
+                                    pipin::PieceSource& source) {
+  const std::string_view text = piece.text.view();
+  const std::size_t share = text.size() / parts;
+  std::vector<pipin::Piece> cut;
+  pipin::BoundaryScanner scanner;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::string_view rest = text.substr(from);
+    std::size_t length = rest.size();
+    if (cut.size() + 1 < parts) {
+      scanner.scan(rest, true, share);
+      if (scanner.last_cut() > 0) length = scanner.last_cut();
+    }
+    pipin::Piece part;
+    part.text = base::InputBuffer(base::InputBuffer::Pages::small);
+    if (!part.text.append(rest.substr(0, length))) {
+      std::vector<pipin::Piece> whole;
+      whole.push_back(std::move(piece));
+      return whole;
+    }
+    from += length;
+    part.end = piece.end - (text.size() - from);
+    cut.push_back(std::move(part));
+    scanner.drop_front(length);
+  }
+  if (cut.size() <= 1) {
+    std::vector<pipin::Piece> whole;
+    whole.push_back(std::move(piece));
+    return whole;
+  }
+  source.recycle(std::move(piece.text));
+  return cut;
+}
+
 void search_in_parallel(SearchShared& shared, InOrder& in_order,
                         std::size_t count) {
   pipin::PieceSource& source = shared.source;
@@ -353,11 +399,18 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
   const std::size_t window = count + 2;
   Workers workers(count, window, shared);
   std::size_t out = 0;
+  std::size_t index = 0;  // pieces are numbered again: some are cut here
   bool input_done = false;
   const auto take = [&](std::optional<PieceResult> result) {
     assert(result.has_value());
     --out;
     in_order.take_alone(std::move(*result));
+  };
+  const auto give = [&](pipin::Piece piece) {
+    piece.index = index++;
+    if (!workers.give(std::move(piece))) return false;
+    ++out;
+    return true;
   };
   while (!in_order.failed() && (!input_done || out > 0)) {
     if (input_done || out >= window) {
@@ -369,15 +422,30 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
       input_done = true;
       continue;
     }
-    // Keeping up with the input, nothing out and nothing more waiting: the
-    // piece is searched here, in order, and a small or slow input costs no
-    // worker at all.
     if (out == 0 && !source.piece_waiting()) {
-      in_order.search_next(std::move(*piece));
+      // Keeping up with the input, nothing out and nothing more waiting:
+      // a small piece is searched here, in order, and a small or slow
+      // input costs no worker at all. A large one is cut and shared out,
+      // which a 500 KB stream, one piece, needs to use more than a CPU.
+      const std::size_t share_count =
+          std::min(count, piece->text.size() / least_part_bytes);
+      std::vector<pipin::Piece> parts;
+      if (piece->text.size() >= shared_out_bytes && share_count > 1) {
+        parts = cut_piece(std::move(*piece), share_count, source);
+      } else {
+        parts.push_back(std::move(*piece));
+      }
+      if (parts.size() == 1) {
+        parts.front().index = index++;
+        in_order.search_next(std::move(parts.front()));
+        continue;
+      }
+      for (pipin::Piece& part : parts) {
+        if (!give(std::move(part))) return;
+      }
       continue;
     }
-    if (!workers.give(std::move(*piece))) return;
-    ++out;
+    if (!give(std::move(*piece))) return;
     while (out > 0 && !in_order.failed()) {
       std::optional<PieceResult> ready = workers.ready_result();
       if (!ready) break;
