@@ -25,7 +25,8 @@
 #   bench/run_e2e_bench.sh [PART...]     (default: every part)
 #
 # Environment: RUNS (paired rounds; default 5), BUILD_DIR (default
-# build/bench), SIZE_MB (default 300), SMALL_MB (default 0.5), CALLGRIND_MB
+# build/bench), QELT (the qelt to time; default the one built there, say
+# another build's for a before-and-after), SIZE_MB (default 300), SMALL_MB (default 0.5), CALLGRIND_MB
 # (default 3), THREAD_CPUS (default "2 4 6 all"), JSON_MB (default 22),
 # HUGE_MB (default 1000), PEERS_MB (default 30). Streams are generated into
 # build/bench-data/ and reused when present. tools/install_deps.sh --bench
@@ -47,7 +48,7 @@ cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DQELT_BUILD_TESTS=OFF -DQELT_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j 6 >/dev/null
 
-qelt="$build_dir/qelt"
+qelt=${QELT:-$build_dir/qelt}
 measure="$build_dir/bench/bench_run_measured"
 libyaml="$build_dir/bench/bench_peer_libyaml_events"
 libfyaml="$build_dir/bench/bench_peer_libfyaml_filter"
