@@ -345,8 +345,11 @@ void search_in_order(pipin::PieceSource& source, InOrder& in_order) {
 }
 
 // A piece this large, alone in flight, is worth sharing out: its search
-// takes a few milliseconds, a worker's start far less.
+// takes a few milliseconds, a worker's start far less. A larger one than
+// the most holds a document larger than the pump's pieces, which no cut
+// could share out: it is not looked at again.
 constexpr std::size_t shared_out_bytes = std::size_t{128} << 10;
+constexpr std::size_t shared_out_most = std::size_t{1} << 20;
 constexpr std::size_t least_part_bytes = std::size_t{64} << 10;
 
 // Cuts piece into at most parts pieces of whole documents, where the pump
@@ -356,33 +359,35 @@ constexpr std::size_t least_part_bytes = std::size_t{64} << 10;
 std::vector<pipin::Piece> cut_piece(pipin::Piece piece, std::size_t parts,
                                     pipin::PieceSource& source) {
   const std::string_view text = piece.text.view();
-  const std::size_t share = text.size() / parts;
-  std::vector<pipin::Piece> cut;
+  std::vector<std::size_t> ends;  // of each part
   pipin::BoundaryScanner scanner;
   std::size_t from = 0;
-  while (from < text.size()) {
-    const std::string_view rest = text.substr(from);
-    std::size_t length = rest.size();
-    if (cut.size() + 1 < parts) {
-      scanner.scan(rest, true, share);
-      if (scanner.last_cut() > 0) length = scanner.last_cut();
-    }
+  while (ends.size() + 1 < parts && from < text.size()) {
+    scanner.scan(text.substr(from), true, text.size() / parts);
+    const std::size_t cut = scanner.last_cut();
+    if (cut == 0 || from + cut == text.size()) break;
+    scanner.drop_front(cut);
+    from += cut;
+    ends.push_back(from);
+  }
+  std::vector<pipin::Piece> cut;
+  if (ends.empty()) {
+    cut.push_back(std::move(piece));
+    return cut;
+  }
+  ends.push_back(text.size());
+  from = 0;
+  for (const std::size_t end : ends) {
     pipin::Piece part;
     part.text = base::InputBuffer(base::InputBuffer::Pages::small);
-    if (!part.text.append(rest.substr(0, length))) {
-      std::vector<pipin::Piece> whole;
-      whole.push_back(std::move(piece));
-      return whole;
+    if (!part.text.append(text.substr(from, end - from))) {
+      cut.clear();
+      cut.push_back(std::move(piece));
+      return cut;
     }
-    from += length;
-    part.end = piece.end - (text.size() - from);
+    part.end = piece.end - (text.size() - end);
     cut.push_back(std::move(part));
-    scanner.drop_front(length);
-  }
-  if (cut.size() <= 1) {
-    std::vector<pipin::Piece> whole;
-    whole.push_back(std::move(piece));
-    return whole;
+    from = end;
   }
   source.recycle(std::move(piece.text));
   return cut;
@@ -430,7 +435,8 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
       const std::size_t share_count =
           std::min(count, piece->text.size() / least_part_bytes);
       std::vector<pipin::Piece> parts;
-      if (piece->text.size() >= shared_out_bytes && share_count > 1) {
+      if (piece->text.size() >= shared_out_bytes &&
+          piece->text.size() <= shared_out_most && share_count > 1) {
         parts = cut_piece(std::move(*piece), share_count, source);
       } else {
         parts.push_back(std::move(*piece));
