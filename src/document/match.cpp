@@ -37,42 +37,23 @@ bool document_matches(const Node& root,
   return text && *text == search_value;
 }
 
-std::vector<std::size_t> find_matches(const DocumentList& documents,
-                                      std::string_view node_path,
-                                      std::string_view search_value) {
-  const std::vector<std::string_view> segments = split_node_path(node_path);
-  std::vector<std::size_t> matches;
-  for (std::size_t position = 0; position < documents.size(); ++position) {
-    if (document_matches(documents[position], segments, search_value)) {
-      matches.push_back(position);
-    }
-  }
-  return matches;
-}
-
-LoadResult load_matches(std::string_view input, std::string_view node_path,
-                        std::string_view search_value) {
-  const std::vector<std::string_view> segments = split_node_path(node_path);
-  AliasTally tally;
-  return load_matches(input, segments, search_value, tally);
-}
-
 MatchScan scan_matches(std::string_view input,
                        const std::vector<std::string_view>& segments,
                        std::string_view search_value, AliasTally& tally) {
   // The input is read building nothing but anchored nodes, so that a
   // document of any size costs little beyond its text.
   MatchingLoader scan(segments, search_value, tally, input);
+  reader::Parser parser(input);
   const std::optional<reader::ReadFailure> failure =
-      reader::read_stream(input, scan);
+      reader::read_stream(parser, scan);
   tally = scan.tally();
   MatchScan found;
   if (failure) {
-    found.failure =
-        LoadFailure{failure->line, failure->column, failure->message};
+    found.failure = load_failure(*failure);
     return found;
   }
   found.spans = scan.spans();
+  found.line_breaks = parser.line_breaks();
   return found;
 }
 
@@ -86,15 +67,16 @@ LoadResult build_matches(std::string_view input,
   // Each span is one document read alone, its account as it stood before
   // it in the stream; every one was read without fault before, and must
   // match again, or the two passes disagree, which is our fault.
-  const LoadFailure differ{0, 0, "the two passes over the input differ"};
   DocumentList documents;
   for (const MatchSpan& span : spans) {
-    AliasTally tally = span.before;
-    DocumentBuilder builder(documents, &keep, tally);
+    DocumentBuilder builder(documents, &keep, span.before);
     const std::size_t before = documents.size();
     const std::optional<reader::ReadFailure> failure = reader::read_stream(
         input.substr(span.begin, span.end - span.begin), builder);
-    if (failure || documents.size() != before + 1) return LoadResult(differ);
+    if (failure || documents.size() != before + 1) {
+      return LoadResult(LoadFailure(base::FailureKind::internal,
+                                    "the two passes over the input differ"));
+    }
   }
   return LoadResult(std::move(documents));
 }
@@ -105,7 +87,9 @@ LoadResult load_matches(std::string_view input,
   // Only the bytes of the matching documents are read twice.
   const MatchScan found = scan_matches(input, segments, search_value, tally);
   if (found.failure) return LoadResult(*found.failure);
-  return build_matches(input, found.spans, segments, search_value);
+  LoadResult built = build_matches(input, found.spans, segments, search_value);
+  if (!built.ok()) return built;
+  return LoadResult(std::move(built).take_documents(), found.line_breaks);
 }
 
 }  // namespace qelt::document

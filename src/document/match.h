@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -27,29 +28,21 @@ namespace qelt::document {
                                     std::span<const std::string_view> segments,
                                     std::string_view search_value);
 
-/// The ascending positions of the matching documents.
-[[nodiscard]] std::vector<std::size_t> find_matches(
-    const DocumentList& documents, std::string_view node_path,
-    std::string_view search_value);
-
-/// Loads input keeping only the matching documents: the same outcome as
-/// load_documents followed by find_matches, without holding the rest.
-[[nodiscard]] LoadResult load_matches(std::string_view input,
-                                      std::string_view node_path,
-                                      std::string_view search_value);
-
-/// As above, for one stretch of whole documents of a stream: the alias
-/// allowance is counted on from tally, which comes back covering the
-/// stretch too (as far as it was read, when it fails).
+/// Loads one stretch of whole documents of a stream keeping only the
+/// matching documents: the same outcome as load_documents followed by
+/// document_matches on each, without holding the rest. The alias allowance
+/// is counted on from tally, which comes back covering the stretch too (as
+/// far as it was read, when it fails).
 [[nodiscard]] LoadResult load_matches(
     std::string_view input, const std::vector<std::string_view>& segments,
     std::string_view search_value, AliasTally& tally);
 
 /// The first half of load_matches: where the matching documents lie, or
-/// the first fault.
+/// the first fault, and the line breaks read.
 struct MatchScan {
   std::optional<LoadFailure> failure;
   std::vector<MatchSpan> spans;
+  std::uint64_t line_breaks = 0;
 };
 [[nodiscard]] MatchScan scan_matches(
     std::string_view input, const std::vector<std::string_view>& segments,
