@@ -341,13 +341,23 @@ class Workers {
     for (std::thread& thread : threads_) thread.join();
   }
 
-  /// Hands piece out.
-  [[nodiscard]] bool give(pipin::Piece piece) {
+  /// Starts a worker when none is free for one more piece and more may
+  /// start. False when none runs: the caller searches itself.
+  [[nodiscard]] bool ready() {
     // Results not taken yet do not count: their workers are free.
     if (free_.load() <= 0 && threads_.size() < most_) {
-      threads_.emplace_back([this] { work(); });
-      free_ += 1;
+      try {
+        threads_.emplace_back([this] { work(); });
+        free_ += 1;
+      } catch (const std::exception&) {
+        // Out of threads or of the memory for one: those running go on,
+        // and the output is the same with fewer.
+        most_ = threads_.size();
+      }
     }
+    return !threads_.empty();
+  }
+  [[nodiscard]] bool give(pipin::Piece piece) {
     free_ -= 1;
     return work_.send(std::move(piece));
   }
@@ -463,8 +473,14 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
     --out;
     in_order.take_alone(std::move(*result));
   };
-  const auto give = [&](pipin::Piece piece) {
+  // Hands piece to a worker, or searches it here when no worker could
+  // start (then none is out). False once the workers are gone.
+  const auto hand_out = [&](pipin::Piece piece) {
     piece.index = index++;
+    if (!workers.ready()) {
+      in_order.search_next(std::move(piece));
+      return true;
+    }
     if (!workers.give(std::move(piece))) return false;
     ++out;
     return true;
@@ -499,11 +515,11 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
         continue;
       }
       for (pipin::Piece& part : parts) {
-        if (!give(std::move(part))) return;
+        if (!hand_out(std::move(part))) return;
       }
       continue;
     }
-    if (!give(std::move(*piece))) return;
+    if (!hand_out(std::move(*piece))) return;
     while (out > 0 && !in_order.failed()) {
       std::optional<PieceResult> ready = workers.ready_result();
       if (!ready) break;
