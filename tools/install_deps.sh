@@ -26,6 +26,7 @@ command -v go >/dev/null || go_need+=(golang-go)
 if [ "${1:-}" = "--bench" ]; then
   [ -f /usr/include/yaml.h ] || need+=(libyaml-dev)
   command -v hyperfine >/dev/null || need+=(hyperfine)
+  command -v valgrind >/dev/null || need+=(valgrind)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
