@@ -8,7 +8,9 @@
 #include <exception>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -19,6 +21,7 @@
 #include "document/match.h"
 #include "pipin/boundaries.h"
 #include "pipin/channel.h"
+#include "reader/refusals.h"
 
 namespace qelt::app {
 namespace {
@@ -61,13 +64,42 @@ std::optional<RenderedMatches> render_within(
   return rendered;
 }
 
-// Where the first byte that is not UTF-8 is, in text.
-base::Failure invalid_utf8_at(std::string_view text) {
-  const base::TextPlace place =
-      base::place_in(text, base::valid_utf8_prefix(text));
+// The byte at offset, the first of text that is not UTF-8, as a failure.
+base::Failure invalid_utf8_at(std::string_view text, std::size_t offset) {
+  const base::TextPlace place = base::place_in(text, offset);
   return base::Failure(base::FailureKind::invalid_utf8,
                        "a byte that begins no UTF-8 character there",
                        place.line, place.column);
+}
+
+// How much of text, up to offset, is whole documents: up to the last place
+// before offset where the pump could have cut it. The bytes from offset on
+// are not looked at, so the lines that hold them are not taken as markers.
+std::size_t documents_before(std::string_view text, std::size_t offset) {
+  pipin::BoundaryScanner scanner;
+  scanner.scan(text.substr(0, offset), false);
+  return scanner.last_cut();
+}
+
+// Scans documents, whole documents of the stream, for the query's matches,
+// the alias allowance counted on from tally. When followed, the stream
+// goes on after them with a line of its own, which a read of the whole
+// stream meets where this one meets the end: a refusal of what the end
+// left open is told as that line's.
+document::MatchScan scan_documents(std::string_view documents, bool followed,
+                                   const SearchQuery& query,
+                                   document::AliasTally& tally) {
+  document::MatchScan found = document::scan_matches(documents, query.segments,
+                                                     query.search_value, tally);
+  if (!found.failure || !followed) return found;
+  const reader::Refusal at_marker = reader::refusal_at_marker(found.refusal);
+  if (at_marker == reader::Refusal::none) return found;
+  const base::TextPlace next_line = base::place_in(documents, documents.size());
+  found.refusal = at_marker;
+  found.failure = base::Failure(found.failure->kind,
+                                std::string(reader::refusal_text(at_marker)),
+                                next_line.line, next_line.column);
+  return found;
 }
 
 base::Failure output_budget_exceeded(std::uint64_t input_bytes) {
@@ -97,16 +129,22 @@ PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
   result.index = piece.index;
   result.end = piece.end;
   const std::string_view text = piece.text.view();
+  // A byte that is not UTF-8 is a failure where it stands in the stream:
+  // the documents before it are read, and a fault of theirs comes first.
   // Pieces are whole lines, so checking pieces checks lines.
+  std::string_view documents = text;
+  bool followed = piece.followed_by_document;
+  std::optional<base::Failure> not_utf8;
   if (!base::is_valid_utf8(text)) {
-    result.outcome = PieceOutcome::failed;
-    result.failure = invalid_utf8_at(text);
-    source.recycle(std::move(piece.text));
-    return result;
+    const std::size_t offset = base::valid_utf8_prefix(text);
+    not_utf8 = invalid_utf8_at(text, offset);
+    documents = text.substr(0, documents_before(text, offset));
+    followed = true;
   }
   result.tally = tally;
-  document::MatchScan found = document::scan_matches(
-      text, query.segments, query.search_value, result.tally);
+  document::MatchScan found =
+      scan_documents(documents, followed, query, result.tally);
+  if (!found.failure && not_utf8) found.failure = std::move(not_utf8);
   if (found.failure) {
     result.failure = *found.failure;
     if (result.failure.kind == base::FailureKind::alias_budget) {
@@ -448,6 +486,7 @@ std::vector<pipin::Piece> cut_piece(pipin::Piece piece, std::size_t parts,
       return cut;
     }
     part.end = piece.end - (text.size() - end);
+    part.followed_by_document = end < text.size() || piece.followed_by_document;
     cut.push_back(std::move(part));
     from = end;
   }

@@ -50,6 +50,7 @@ MatchScan scan_matches(std::string_view input,
   MatchScan found;
   if (failure) {
     found.failure = load_failure(*failure);
+    found.refusal = failure->refusal;
     return found;
   }
   found.spans = scan.spans();

@@ -41,6 +41,7 @@ namespace qelt::document {
 /// the first fault, and the line breaks read.
 struct MatchScan {
   std::optional<LoadFailure> failure;
+  reader::Refusal refusal = reader::Refusal::none;  // when the reader refused
   std::vector<MatchSpan> spans;
   std::uint64_t line_breaks = 0;
 };

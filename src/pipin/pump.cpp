@@ -180,9 +180,10 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
   BoundaryScanner scanner;
   std::size_t index = 0;
   std::uint64_t handed = 0;  // bytes handed over
-  const auto hand_over = [&](base::InputBuffer text) {
+  const auto hand_over = [&](base::InputBuffer text, bool followed) {
     handed += text.size();
-    return shared.pieces().send(Piece{std::move(text), index++, handed});
+    return shared.pieces().send(
+        Piece{std::move(text), index++, handed, followed});
   };
   // Hands text[0, cut) over; what follows goes on in a fresh buffer. False
   // when the pump is to end.
@@ -194,7 +195,7 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
     }
     current.truncate(cut);
     scanner.drop_front(cut);
-    if (!hand_over(std::move(current))) return false;
+    if (!hand_over(std::move(current), true)) return false;
     current = std::move(next);
     return true;
   };
@@ -219,7 +220,7 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
       scanner.scan(current.view(), at_end, piece_bytes);
     }
     if (at_end) {
-      if (!current.empty() && !hand_over(std::move(current))) return;
+      if (!current.empty() && !hand_over(std::move(current), false)) return;
       break;
     }
     // A file's full piece goes at its last cut; what follows starts the

@@ -20,6 +20,11 @@ struct Piece {
   base::InputBuffer text;
   std::size_t index = 0;
   std::uint64_t end = 0;  // bytes of input up to the piece's end
+  /// The input goes on after it: a "---" line follows, or the directives
+  /// of the next document after a "..." line. The piece is read as the
+  /// stream reads it, which meets that line where the piece alone meets
+  /// the end of input.
+  bool followed_by_document = false;
 };
 
 /// How the input ended, once every piece was handed over.

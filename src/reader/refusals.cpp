@@ -135,4 +135,15 @@ std::string_view refusal_text(Refusal refusal) {
   return "";
 }
 
+Refusal refusal_at_marker(Refusal at_end) {
+  switch (at_end) {
+    case Refusal::unclosed_quoted:
+      return Refusal::marker_in_quoted;
+    case Refusal::unclosed_flow:
+      return Refusal::marker_in_flow;
+    default:
+      return Refusal::none;
+  }
+}
+
 }  // namespace qelt::reader

@@ -77,4 +77,11 @@ enum class Refusal : std::uint8_t {
 /// What the user reads for refusal: what the reader expected, or found.
 [[nodiscard]] std::string_view refusal_text(Refusal refusal);
 
+/// What a text that the end of input leaves refused with at_end is refused
+/// with when a document-marker line follows it instead, at the start of
+/// that line: a quoted scalar or a flow collection still open meets the
+/// marker first. Refusal::none for every other refusal, which a marker line
+/// and the end of input meet alike.
+[[nodiscard]] Refusal refusal_at_marker(Refusal at_end);
+
 }  // namespace qelt::reader

@@ -23,6 +23,7 @@
 #include "base/failure.h"
 #include "base/utf8.h"
 #include "document/match.h"
+#include "pipin/boundaries.h"
 #include "pipin/pump.h"
 #include "support/pump_on.h"
 #include "support/whole_match.h"
@@ -51,14 +52,28 @@ struct Found {
   bool operator==(const Found&) const = default;
 };
 
-/// The whole input through one reader.
+/// The whole input through one reader. The first failure of the stream is
+/// the one found: a byte that is not UTF-8 comes after the faults of the
+/// documents before its own, which are read as the stream goes on after
+/// them, with a "---" line.
 inline Found search_whole(std::string_view input, std::string_view path,
                           std::string_view value) {
   Found found;
   found.data = !input.empty();
   if (!base::is_valid_utf8(input)) {
-    const base::TextPlace place =
-        base::place_in(input, base::valid_utf8_prefix(input));
+    const std::size_t offset = base::valid_utf8_prefix(input);
+    pipin::BoundaryScanner scanner;
+    scanner.scan(input.substr(0, offset), false);
+    if (scanner.last_cut() > 0) {
+      const std::string before =
+          std::string(input.substr(0, scanner.last_cut())) + "---\n";
+      const document::LoadResult loaded = load_matches(before, path, value);
+      if (!loaded.ok()) {
+        found.set_failure(loaded.failure());
+        return found;
+      }
+    }
+    const base::TextPlace place = base::place_in(input, offset);
     found.set_failure(base::Failure(base::FailureKind::invalid_utf8, "",
                                     place.line, place.column));
     return found;
