@@ -245,4 +245,51 @@ TEST(verbose, a_fault_after_200000_lines_names_the_streams_line) {
   }
 }
 
+// A pause lets the documents read so far go alone into the search, once
+// the line that begins the next one has come: what goes wrong, and where,
+// is still what one reader of the whole stream meets first, on one thread
+// or four.
+TEST(verbose, a_pause_between_documents_changes_nothing_told) {
+  struct Paused {
+    std::string_view name;
+    std::string before;  // written, then a pause
+    std::string after;
+    std::string_view line;
+  };
+  const Paused cases[] = {
+      {"a quoted scalar open at the marker before the pause", "---\n\"\n---\n",
+       "\"\n",
+       "qelt: line 3, column 1: malformed YAML: a document marker inside a "
+       "quoted scalar\n"},
+      {"a flow collection open at the marker before the pause", "a: [b,\n---\n",
+       "c\n",
+       "qelt: line 2, column 1: malformed YAML: a document marker inside a "
+       "flow collection\n"},
+      {"malformed before the pause, not UTF-8 after it", "a: [x]]\n---\n",
+       "\xc5\n",
+       "qelt: line 1, column 7: malformed YAML: unexpected text after a "
+       "node\n"},
+  };
+  for (const Paused& paused : cases) {
+    for (const std::string threads : {"1", "4"}) {
+      for (const bool pause : {false, true}) {
+        SCOPED_TRACE(std::string(paused.name) + ", QELT_THREADS=" + threads +
+                     (pause ? ", paused" : ""));
+        RunOptions options =
+            piped({"web"}, paused.before + paused.after,
+                  {"QELT_VERBOSE=1", "QELT_THREADS=" + threads});
+        if (pause) {
+          options.stdin_chunks = {
+              {std::chrono::milliseconds(0), paused.before},
+              {std::chrono::milliseconds(300), paused.after}};
+        }
+        const RunResult result = run_qelt(options);
+        EXPECT_EQ(result.status, 101);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, paused.line);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,10 +36,12 @@ struct Found {
   bool failed = false;
   std::string text;  // the matches as printed
   // The failure's kind and place in the stream (the alias allowance's has
-  // none: pieces may find it past the alias that went over).
+  // none: pieces may find it past the alias that went over), and what the
+  // reader refused.
   base::FailureKind kind = base::FailureKind::internal;
   std::uint64_t line = 0;
   std::uint64_t column = 0;
+  std::string refused;
 
   void set_failure(const base::Failure& failure) {
     failed = true;
@@ -47,6 +50,7 @@ struct Found {
       line = failure.line;
       column = failure.column;
     }
+    if (kind == base::FailureKind::malformed_input) refused = failure.detail;
   }
 
   bool operator==(const Found&) const = default;
@@ -107,6 +111,25 @@ struct Delivery {
   bool pauses = true;  // now and then a millisecond between writes
 };
 
+/// What the search of the pump's pieces of descriptor (which it takes)
+/// finds, the run's way, once the pump took in all it was to take.
+inline Found search_pumped(int descriptor, std::string_view path,
+                           std::string_view value, std::size_t threads,
+                           std::size_t piece_bytes) {
+  pipin::PumpOptions options;
+  options.piece_bytes = piece_bytes;
+  pipin::PieceSource source = start_pump_on(descriptor, options);
+  const app::SearchQuery query{document::split_node_path(path), value};
+  app::SearchOutcome outcome = app::search_input(source, query, threads);
+  Found found;
+  found.data = outcome.data_arrived;
+  if (outcome.failure) found.set_failure(*outcome.failure);
+  if (!found.failed) {
+    for (const std::string& block : outcome.matches) found.text += block;
+  }
+  return found;
+}
+
 /// The input written into a pipe in random pieces, searched as the run does.
 inline Found search_streamed(std::string_view input, std::string_view path,
                              std::string_view value, const Delivery& delivery) {
@@ -130,24 +153,33 @@ inline Found search_streamed(std::string_view input, std::string_view path,
     }
     ::close(fd);
   });
-  pipin::PumpOptions options;
-  options.piece_bytes = delivery.piece_bytes;
-  Found found;
-  {
-    pipin::PieceSource source = start_pump_on(fds[0], options);
-    const app::SearchQuery query{document::split_node_path(path), value};
-    app::SearchOutcome outcome =
-        app::search_input(source, query, delivery.threads);
-    found.data = outcome.data_arrived;
-    if (outcome.failure) found.set_failure(*outcome.failure);
-    if (!found.failed) {
-      for (const std::string& block : outcome.matches) found.text += block;
-    }
-    // The pump is detached: once the writer is done it ends by itself, and
-    // is waited for here so that nothing of it outlives the call.
-    source.abandon();
-    writer.join();
+  // The pump is detached: once the writer is done it ends by itself, and
+  // is waited for here so that nothing of it outlives the call.
+  const Found found = search_pumped(fds[0], path, value, delivery.threads,
+                                    delivery.piece_bytes);
+  writer.join();
+  wait_for_threads(threads_before);
+  return found;
+}
+
+/// The input as a regular file, searched as the run does. The pump cuts a
+/// file's piece once a read filled it to piece_bytes, at the last place in
+/// it where a cut may fall: the same cuts on every run, whatever the
+/// timing, and piece_bytes chooses them.
+inline Found search_file(std::string_view input, std::string_view path,
+                         std::string_view value, std::size_t threads,
+                         std::size_t piece_bytes) {
+  const int threads_before = thread_count();
+  const int fd = ::memfd_create("stream", MFD_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("memfd_create");
+  for (std::string_view left = input; !left.empty();) {
+    const ssize_t n = ::write(fd, left.data(), left.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("write");
+    left.remove_prefix(static_cast<std::size_t>(n));
   }
+  ::lseek(fd, 0, SEEK_SET);
+  const Found found = search_pumped(fd, path, value, threads, piece_bytes);
   wait_for_threads(threads_before);
   return found;
 }

@@ -54,6 +54,7 @@ void expect_same_everywhere(std::string_view input,
           EXPECT_EQ(streamed.kind, whole.kind);
           EXPECT_EQ(streamed.line, whole.line);
           EXPECT_EQ(streamed.column, whole.column);
+          EXPECT_EQ(streamed.refused, whole.refused);
         }
       }
     }
@@ -130,6 +131,98 @@ TEST(search_input, agrees_with_one_reader_of_the_whole_stream) {
   }
 }
 
+// Piece sizes for a file that make the pump cut first at each line start
+// (a piece then holds that line's first four bytes, enough to tell a
+// marker), and then further on; one that cuts at every place it may, and
+// one that leaves the stream whole.
+std::vector<std::size_t> piece_sizes_cutting_everywhere(std::string_view text) {
+  std::vector<std::size_t> sizes{1, text.size() + 1};
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\n' || text[at] == '\r') sizes.push_back(at + 5);
+  }
+  return sizes;
+}
+
+// A failure is where one reader of the whole stream meets it first, so the
+// cuts between pieces must not move it: a piece that the stream goes on
+// after meets a marker line where it ends, not the end of input, and a
+// fault before a byte that is not UTF-8 comes first, in its piece or not.
+TEST(search_input, a_failure_is_the_same_wherever_the_pieces_are_cut) {
+  using qelt::base::FailureKind;
+  struct Case {
+    const char* name;
+    std::string stream;
+    FailureKind kind;
+    std::uint64_t line;
+    std::uint64_t column;
+  };
+  const Case cases[] = {
+      {"a double-quoted scalar open at a marker", "---\n\"\n---\n\"\n",
+       FailureKind::malformed_input, 3, 1},
+      {"a single-quoted scalar open at a marker, after empty lines",
+       "a: b\n---\nc: 'd\n\n\n--- |\n  e\n", FailureKind::malformed_input, 6,
+       1},
+      {"a quoted scalar open at a marker after CRLF line breaks",
+       "a: \"b\r\n---\r\nc\r\n", FailureKind::malformed_input, 2, 1},
+      {"a flow sequence open at a marker", "a: [b,\n---\n",
+       FailureKind::malformed_input, 2, 1},
+      {"a flow mapping open at a marker, after a plain scalar",
+       "---\na: 1\n---\n{a: b\n  c\n--- x\n", FailureKind::malformed_input, 6,
+       1},
+      {"a quoted scalar inside a flow collection, open at a marker",
+       "---\n[\"a\n---\n", FailureKind::malformed_input, 3, 1},
+      {"a flow collection open at a marker after a lone carriage return",
+       "a\r---\r[b\r---\r", FailureKind::malformed_input, 4, 1},
+      {"a quoted scalar open at the end of input", "---\na\n---\n\"b\n",
+       FailureKind::malformed_input, 4, 1},
+      {"a flow collection open at the end of input", "---\na\n---\n[b,\n",
+       FailureKind::malformed_input, 5, 1},
+      {"malformed before a byte that is not UTF-8",
+       std::string("\0\n--- \xc5", 7), FailureKind::malformed_input, 1, 1},
+      {"malformed documents before, a byte not UTF-8 after",
+       "a: [x]]\n---\nb\n--- c\n\xff\n", FailureKind::malformed_input, 1, 7},
+      {"a flow collection open at a marker, a byte not UTF-8 after",
+       "---\na: [\n---\n\xff\n", FailureKind::malformed_input, 3, 1},
+      {"a quoted scalar open at a marker that holds a byte not UTF-8",
+       "---\n\"\n--- \xff\n", FailureKind::malformed_input, 3, 1},
+      // Not a marker: the byte is inside the quoted scalar.
+      {"a quoted scalar open over a line that is not a marker",
+       "---\n\"\n---\xff\n", FailureKind::invalid_utf8, 3, 4},
+      {"a byte not UTF-8 in the malformed document itself",
+       "---\na: 1\n---\n]\n\xff\n", FailureKind::invalid_utf8, 5, 1},
+      {"a byte not UTF-8 before a malformed document", "a: \xff\n---\n]\n",
+       FailureKind::invalid_utf8, 1, 4},
+      {"directives after an end marker, then a byte not UTF-8",
+       "a: [x]]\n...\n%YAML 1.2\n--- \xff\n", FailureKind::malformed_input, 1,
+       7},
+      // Over the allowance only over the whole stream, before the byte.
+      {"copies over the allowance before a byte not UTF-8",
+       repeated(copying_document(500), 3) + "---\na: \xff\n",
+       FailureKind::alias_budget, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Found whole = search_whole(c.stream, "a", "b");
+    EXPECT_EQ(whole.kind, c.kind);
+    EXPECT_EQ(whole.line, c.line);
+    EXPECT_EQ(whole.column, c.column);
+    for (const std::size_t threads : {1UL, 2UL, 4UL}) {
+      for (const std::size_t piece_bytes :
+           piece_sizes_cutting_everywhere(c.stream)) {
+        SCOPED_TRACE("threads " + std::to_string(threads) + ", pieces of " +
+                     std::to_string(piece_bytes));
+        const Found cut = qelt::testing::search_file(c.stream, "a", "b",
+                                                     threads, piece_bytes);
+        EXPECT_TRUE(cut.failed);
+        EXPECT_EQ(cut.kind, c.kind);
+        EXPECT_EQ(cut.line, c.line);
+        EXPECT_EQ(cut.column, c.column);
+        EXPECT_EQ(cut.refused, whole.refused);
+      }
+    }
+  }
+}
+
 // A large piece alone in flight is cut again into smaller ones for the
 // workers: they must read as the stream does, and count alike.
 TEST(search_input, agrees_when_a_large_piece_is_shared_out) {
@@ -154,6 +247,15 @@ TEST(search_input, agrees_when_a_large_piece_is_shared_out) {
       {"malformed after the matches", repeated(web, 15000) + "---\n[a, b\n"},
       {"not UTF-8 in the middle",
        repeated(web, 8000) + "---\na: \xff\n" + repeated(web, 8000)},
+      // 144,018 bytes, two parts: the first ends at the "---" that ends
+      // the quoted scalar's document, byte 72,012, the first place a cut
+      // may fall past the middle.
+      {"a quoted scalar open at the cut between the parts",
+       "#1234\n" + repeated("---\na: b\n", 8000) + "---\n\"\n---\n\"\n" +
+           repeated("---\na: b\n", 8000)},
+      {"a flow collection open at the cut, a byte not UTF-8 after it",
+       "#1234\n" + repeated("---\na: b\n", 8000) + "---\n[\n---\n\xff\n" +
+           repeated("---\na: b\n", 8000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,10 +267,21 @@ TEST(search_input, agrees_when_a_large_piece_is_shared_out) {
       delivery.piece_bytes = std::size_t{1} << 20;  // all of it, one piece
       delivery.most_per_write = std::size_t{1} << 20;
       delivery.pauses = false;
-      const Found streamed =
-          search_streamed(c.stream, "metadata.name", "web", delivery);
-      EXPECT_EQ(streamed.failed, whole.failed);
-      EXPECT_TRUE(streamed.text == whole.text);
+      // Written at once into a pipe, and as a file, which is one piece
+      // whatever the timing.
+      for (const bool file : {false, true}) {
+        SCOPED_TRACE(file ? "a file" : "a pipe");
+        const Found streamed =
+            file ? qelt::testing::search_file(c.stream, "metadata.name", "web",
+                                              threads, delivery.piece_bytes)
+                 : search_streamed(c.stream, "metadata.name", "web", delivery);
+        EXPECT_EQ(streamed.failed, whole.failed);
+        EXPECT_TRUE(streamed.text == whole.text);
+        EXPECT_EQ(streamed.kind, whole.kind);
+        EXPECT_EQ(streamed.line, whole.line);
+        EXPECT_EQ(streamed.column, whole.column);
+        EXPECT_EQ(streamed.refused, whole.refused);
+      }
     }
   }
 }
