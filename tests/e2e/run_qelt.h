@@ -40,6 +40,9 @@ struct RunOptions {
   /// When not 0: the child's address space limit in bytes, as prlimit --as.
   std::size_t address_space_limit = 0;
   std::string binary;  // defaults to the qelt under test
+  /// The binary is this machine's own program (a shell), not a built one,
+  /// so no emulator goes before it.
+  bool host_program = false;
 };
 
 struct RunResult {
@@ -58,5 +61,10 @@ RunResult run_qelt(const RunOptions& options);
 
 /// The path of the qelt binary under test.
 const std::string& qelt_binary();
+
+/// What goes before every built program a test starts: in a cross build the
+/// emulator and its arguments (CMake's CMAKE_CROSSCOMPILING_EMULATOR), else
+/// nothing.
+const std::vector<std::string>& emulator();
 
 }  // namespace qelt::testing
