@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Times the whole program as users run it, `cat FILE | qelt bench-target`,
-# beside the pipe floor `cat FILE | cat`, libyaml's bare event pass and the
-# serial path (QELT_THREADS=1), and prints the medians of paired runs (each
-# round runs every program once, in turn) with peak memory. Parts:
+# beside the pipe floor `cat FILE | cat` (through the default pipe and
+# through a 1 MiB one, as qelt widens its own), libyaml's bare event pass
+# and the serial path (QELT_THREADS=1), and prints the medians of paired
+# runs (each round runs every program once, in turn) with peak memory.
+# Parts:
 #
 #   small     a stream of a few KB (one overlay), under hyperfine
 #   stream    a 300 MB kustomize-like stream, on every CPU at hand
@@ -37,6 +39,8 @@ cmake --build "$build_dir" -j 6 >/dev/null
 
 qelt="$build_dir/qelt"
 measure="$build_dir/bench/bench_run_measured"
+# cat through a 1 MiB pipe, the size qelt gives its own input pipe.
+wide_cat="$build_dir/bench/bench_wide_pipe 1048576 cat"
 libyaml="$build_dir/bench/bench_peer_libyaml_events"
 libfyaml="$build_dir/bench/bench_peer_libfyaml_filter"
 work=$(mktemp -d)
@@ -64,7 +68,7 @@ available() {
   local word
   for word in $1; do
     case $word in
-      *bench_peer_*) [ -x "$word" ] || return 1 ;;
+      *bench_peer_* | *bench_wide_pipe) [ -x "$word" ] || return 1 ;;
       python3) python3 -c 'import yaml; yaml.CSafeLoader' 2>/dev/null || return 1 ;;
     esac
   done
@@ -159,6 +163,7 @@ PY
       file=$(stream_file yaml "${SIZE_MB:-300}")
       paired stream "$file" \
         "cat|cat" \
+        "cat, 1 MiB pipe|$wide_cat" \
         "qelt|$qelt bench-target" \
         "qelt, QELT_THREADS=1|env QELT_THREADS=1 $qelt bench-target" \
         "libyaml event pass|$libyaml"
@@ -168,6 +173,7 @@ PY
       wrap="taskset -c 0,1"
       paired two-cpus "$file" \
         "cat|cat" \
+        "cat, 1 MiB pipe|$wide_cat" \
         "qelt, 2 CPUs|$qelt bench-target" \
         "libyaml, 2 CPUs|$libyaml"
       wrap=""
@@ -194,6 +200,7 @@ PY
       file=$(stream_file yaml "${PEERS_MB:-30}")
       paired peers "$file" \
         "cat|cat" \
+        "cat, 1 MiB pipe|$wide_cat" \
         "qelt|$qelt bench-target" \
         "libyaml event pass|$libyaml" \
         "libfyaml filter|$libfyaml bench-target" \
