@@ -76,7 +76,7 @@ check_package() {
     report=$(lintian --fail-on error,warning "$deb" 2>&1) || linted=$?
     report=$(grep -v '^running with root privileges' <<<"$report" || true)
     [ "$linted" -eq 0 ] || fail "lintian rejects $deb:"$'\n'"$report"
-    echo "lintian $(basename "$deb"): ${report:-no tags}"
+    echo "lintian $(basename "$deb"): ${report:-no error or warning}"
   else
     echo "lintian is not installed: $(basename "$deb") not linted"
   fi
