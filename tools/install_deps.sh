@@ -28,13 +28,15 @@ command -v file >/dev/null || need+=(file)
 command -v groff >/dev/null || need+=(groff-base)
 command -v lintian >/dev/null || need+=(lintian)
 # The arm64 tree: Debian's cross compiler, user-mode QEMU to run what it
-# builds, and arm64's GoogleTest and C library (for the package's
-# dependencies) beside this machine's, from dpkg's arm64 architecture.
+# builds, and arm64's GoogleTest from dpkg's arm64 architecture. Not
+# libc6:arm64: with it the programs under qemu-aarch64 -L
+# /usr/aarch64-linux-gnu find its C library through this machine's
+# ld.so.cache and load it with the cross compiler's loader, a mismatch that
+# can hang them.
 arm64_need=()
 command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
 command -v qemu-aarch64 >/dev/null || need+=(qemu-user)
 [ -f /usr/lib/aarch64-linux-gnu/libgtest.a ] || arm64_need+=(libgtest-dev:arm64)
-[ -f /lib/aarch64-linux-gnu/libc.so.6 ] || arm64_need+=(libc6:arm64)
 # The read-back check (readback.pyyaml) and the benchmarks' PyYAML peer.
 /usr/bin/python3 -c 'import yaml' 2>/dev/null || need+=(python3-yaml)
 # fuzz_differential's second reader (fuzz.differential is skipped without
