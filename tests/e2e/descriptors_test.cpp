@@ -109,8 +109,21 @@ std::string repeat_at_once(const std::function<std::string(int)>& run) {
 constexpr const char* sanitizer_descriptors =
     "the sanitizer's own pipes take the lowest free descriptors";
 
+// An emulator opens files of its own as it starts the program, and these
+// take a closed 0, 1 or 2 before the program runs: the descriptors the
+// program is given are then the emulator's, not the ones the test closed.
+constexpr const char* emulator_descriptors =
+    "the emulator's own files take the lowest free descriptors";
+
+// Why the races cannot be run here, or null when they can.
+const char* races_not_ours() {
+  if (sanitized) return sanitizer_descriptors;
+  if (!qelt::testing::emulator().empty()) return emulator_descriptors;
+  return nullptr;
+}
+
 TEST(descriptors, a_closed_output_never_takes_the_input) {
-  if (sanitized) GTEST_SKIP() << sanitizer_descriptors;
+  if (const char* why = races_not_ours()) GTEST_SKIP() << why;
   // Standard input is a file open for reading and writing: a descriptor of
   // the program's own that took the closed 1 or 2 would write into it.
   struct Case {
@@ -144,7 +157,7 @@ TEST(descriptors, a_closed_output_never_takes_the_input) {
 }
 
 TEST(descriptors, a_closed_output_counts_every_write_as_done) {
-  if (sanitized) GTEST_SKIP() << sanitizer_descriptors;
+  if (const char* why = races_not_ours()) GTEST_SKIP() << why;
   struct Case {
     const char* name;
     const char* search;

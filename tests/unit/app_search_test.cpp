@@ -325,7 +325,7 @@ std::vector<std::filesystem::path> sample_inputs() {
   const std::filesystem::path source(QELT_SOURCE_DIR);
   const std::filesystem::path suite =
       suite_env != nullptr ? std::filesystem::path(suite_env)
-                           : source / ".." / "shared" / "yaml-test-suite";
+                           : std::filesystem::path(QELT_YAML_TEST_SUITE_DIR);
   std::error_code error;
   for (const auto& root : {suite, source / "fuzz" / "corpus"}) {
     if (!std::filesystem::is_directory(root, error)) continue;
