@@ -3,9 +3,10 @@
 // texts flagged as views of the input lying inside it, documents and
 // collections balanced, mappings ending after whole key-value pairs, nesting
 // within the limit. A read with the fast paths off must give the same
-// events, marks and failure as the first. A further read stops part-way and
-// must have delivered the same events as the first up to there, then nothing
-// more.
+// events, marks and failure as the first, and so must two reads that pass
+// over the values of some keys, one with the fast paths off, which reads
+// those values. A further read stops part-way and must have delivered the
+// same events as the first up to there, then nothing more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/support/skipping_formatter.h"
 #include "reader/reader.h"
 #include "tools/event_format.h"
 
@@ -192,6 +194,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckingHandler general(input, 0);
   check(same_failure(failure, read_stream(input, general, FastPaths::off)));
   check(whole.text() == general.text() && whole.marks() == general.marks());
+
+  // Values passed over unread must be judged as reading them would.
+  qelt::testing::SkippingFormatter skimmed;
+  qelt::testing::SkippingFormatter every;
+  check(same_failure(read_stream(input, skimmed),
+                     read_stream(input, every, FastPaths::off)));
+  check(skimmed.text() == every.text());
   if (whole.events() < 2) return 0;
 
   // Stop at an event picked from the input's first bytes.

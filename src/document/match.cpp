@@ -50,15 +50,17 @@ std::vector<std::size_t> find_matches(const DocumentList& documents,
 }
 
 LoadResult load_matches(std::string_view input, std::string_view node_path,
-                        std::string_view search_value) {
+                        std::string_view search_value,
+                        reader::FastPaths fast_paths) {
   const std::vector<std::string_view> segments = split_node_path(node_path);
   AliasTally tally;
-  return load_matches(input, segments, search_value, tally);
+  return load_matches(input, segments, search_value, tally, fast_paths);
 }
 
 LoadResult load_matches(std::string_view input,
                         const std::vector<std::string_view>& segments,
-                        std::string_view search_value, AliasTally& tally) {
+                        std::string_view search_value, AliasTally& tally,
+                        reader::FastPaths fast_paths) {
   // First the whole input is read building nothing but anchored nodes, so
   // that a document of any size costs little beyond its text; only when it
   // holds a match is it read again, building the matches.
@@ -67,7 +69,7 @@ LoadResult load_matches(std::string_view input,
   {
     MatchingLoader scan(segments, search_value, start);
     const std::optional<reader::ReadFailure> failure =
-        reader::read_stream(input, scan);
+        reader::read_stream(input, scan, fast_paths);
     tally = scan.tally();
     if (failure) {
       return LoadResult(

@@ -10,6 +10,7 @@
 
 #include "document/loader.h"
 #include "document/node.h"
+#include "reader/parser.h"
 
 namespace qelt::document {
 
@@ -32,15 +33,18 @@ namespace qelt::document {
 
 /// Loads input keeping only the matching documents: the same outcome as
 /// load_documents followed by find_matches, without holding the rest.
-[[nodiscard]] LoadResult load_matches(std::string_view input,
-                                      std::string_view node_path,
-                                      std::string_view search_value);
+/// Off, fast_paths reads every node (to check the search against).
+[[nodiscard]] LoadResult load_matches(
+    std::string_view input, std::string_view node_path,
+    std::string_view search_value,
+    reader::FastPaths fast_paths = reader::FastPaths::on);
 
 /// As above, for one stretch of whole documents of a stream: the alias
 /// allowance is counted on from tally, which comes back covering the
 /// stretch too (as far as it was read, when it fails).
 [[nodiscard]] LoadResult load_matches(
     std::string_view input, const std::vector<std::string_view>& segments,
-    std::string_view search_value, AliasTally& tally);
+    std::string_view search_value, AliasTally& tally,
+    reader::FastPaths fast_paths = reader::FastPaths::on);
 
 }  // namespace qelt::document

@@ -42,6 +42,12 @@ bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
   return true;
 }
 
+bool MatchingLoader::on_skipped_value(std::uint64_t nodes) {
+  builder_.skip_nodes(nodes);
+  if (at_path_position()) complete(nullptr, false);
+  return true;
+}
+
 bool MatchingLoader::on_alias(const reader::Alias& alias) {
   if (building()) return builder_.on_alias(alias);
   if (!builder_.skip_alias(alias)) return false;

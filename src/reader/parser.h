@@ -67,6 +67,21 @@ class Parser {
   /// The place of the last event, for a handler that stops the read there.
   [[nodiscard]] Mark last_mark() const { return mark_at(p_); }
 
+  /// Whether skim_value may pass over the next node: the last event was
+  /// the key of a block mapping whose ':' ends the line, and the fast paths
+  /// are on.
+  [[nodiscard]] bool may_skim_value() const {
+    return fast_paths_ == FastPaths::on && pending_ == EventKind::failed &&
+           stream_phase_ == StreamPhase::root && !stack_.empty() &&
+           stack_.back().kind == FrameKind::block_mapping &&
+           stack_.back().phase == Phase::colon && end_ - p_ >= 4 &&
+           p_[0] == ':' && p_[1] == '\n';
+  }
+  /// Passes over that key's value without events when it is a block
+  /// collection of lines the fast paths read, and gives its node count;
+  /// else nullopt, the input untouched. skim.cpp.
+  [[nodiscard]] std::optional<std::uint64_t> skim_value();
+
  private:
   enum class StreamPhase : std::uint8_t {
     start,

@@ -34,9 +34,11 @@ struct Found {
   bool operator==(const Found&) const = default;
 };
 
-/// The whole input through one reader.
-inline Found search_whole(std::string_view input, std::string_view path,
-                          std::string_view value) {
+/// The whole input through one reader; with the fast paths off, it reads
+/// every node of every document.
+inline Found search_whole(
+    std::string_view input, std::string_view path, std::string_view value,
+    reader::FastPaths fast_paths = reader::FastPaths::on) {
   Found found;
   found.data = !input.empty();
   if (!base::is_valid_utf8(input)) {
@@ -44,7 +46,7 @@ inline Found search_whole(std::string_view input, std::string_view path,
     return found;
   }
   const document::LoadResult loaded =
-      document::load_matches(input, path, value);
+      document::load_matches(input, path, value, fast_paths);
   if (!loaded.ok()) {
     found.failed = true;
     return found;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/read_file.h"
+#include "support/skipping_formatter.h"
 #include "tools/event_format.h"
 
 namespace qelt::reader {
@@ -696,6 +697,88 @@ TEST(read_stream, fast_paths_give_the_events_of_the_general_path) {
     SCOPED_TRACE(input);
     EXPECT_EQ(detailed_events(input, FastPaths::on),
               detailed_events(input, FastPaths::off));
+  }
+}
+
+// A read that passes over the values of the keys of even length, or the
+// failure; with the fast paths off it reads those values and swallows them.
+std::string skipping_events(std::string_view input, FastPaths fast_paths) {
+  qelt::testing::SkippingFormatter formatter;
+  const auto failure = read_stream(input, formatter, fast_paths);
+  std::string text = formatter.text();
+  if (failure) {
+    text += "failed at " + std::to_string(failure->line) + ":" +
+            std::to_string(failure->column) + ": " + failure->message;
+  }
+  return text;
+}
+
+// A value passed over unread must count its nodes and leave the reader
+// where reading it would, or be read: malformed lines in it fail as before.
+// Keys of two letters are passed over, of one letter read.
+TEST(read_stream, skimmed_values_are_judged_as_reading_them_would) {
+  std::vector<std::string> inputs = {
+      "aa:\n  b: c\n  d:\n    e: f\ng: h\n",
+      "aa:\n  b:\n    c:\n      d: e\nf: g\n",
+      "a:\n  bb:\n    c: d\n    e:\n    - f\n    - g: h\n      i: j\n  k: l\n",
+      "aa:\n- b\n- c: d\n  e: f\n- g\ni: j\n",
+      "aa:\n  - b\n  - c\nd: e\n",
+      "aa:\n  b: 'c'\n  d: \"e f\"\n  g: --h\n  i: -\n  j: - k\n",
+      "aa:\n- --b\n- -c\n- - d\n-\n",
+      // Ends of input, markers and misindented lines inside the value.
+      "aa:\n  b: c",
+      "aa:\n  b: c\n",
+      "aa:\n  b:\n    c: d\n",
+      "aa:\n  b:\n    c: d\n  ",
+      "aa:\n  b:\n    c: d\n---\ne: f\n",
+      "aa:\n  b:\n    c: d\n...\n",
+      "aa:\n- b:\n  - c\n---\n",
+      "aa:\n  b:\n    c: d\n   e: f\n",
+      "aa:\n  b:\n    c: d\n e: f\n",
+      "aa:\n    b: c\n  d: e\n",
+      "a:\n  bb:\n      c: d\n    e: f\n",
+      "aa:\n  b: c\n    d\n",
+      "aa:\n  b: c\n  d\n",
+      "aa:\n  b: c\n\n  d: e\n",
+      "aa:\n  b: c\n  # d\n  e: f\n",
+      "aa:\n  b: c # d\n",
+      "aa:\n  b: c\n\td: e\n",
+      "aa:\n  b: c\r\n  d: e\r\n",
+      "aa:\n  b: &c d\n  e: *c\n",
+      "aa:\n  b: c\n  b: d\n",
+      "aa:\n- b\n  - c\n",
+      "aa:\n- b\n -c\n",
+      "aa:\n  - b\n c: d\n",
+      "aa:\n  b: |\n    c\n",
+      "aa:\n  b: [c]\n",
+      "aa: \n  b: c\n",
+      "aa:\n  b:  c\n",
+      "aa:\n  b: c \n",
+      "aa:\n  b: c:\n",
+      "aa:\n  b: c: d\n",
+      "aa:\n  b: \xc2\x85\n",
+      "aa:\n  b: \xc2\x80\n",
+      "aa:\n  b: \xef\xbb\xbf\n",
+      "aa:\n  b: 'c\n  d'\n",
+      "aa:\n  b: \"c\x01\"\n",
+      "- aa:\n    b: c\n  d: e\n- f\n",
+      "{aa:\n  b}\n",
+      "? aa\n:\n  b: c\n",
+  };
+  // Deeper than the skim goes at once.
+  std::string deep = "aa:\n";
+  for (std::size_t i = 1; i < 60; ++i)
+    deep += std::string(2 * i, ' ') + "bb:\n";
+  inputs.push_back(deep + std::string(120, ' ') + "c: d\ne: f\n");
+  const std::filesystem::path corpus =
+      std::filesystem::path(QELT_SOURCE_DIR) / "fuzz" / "corpus" / "reader";
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    inputs.push_back(qelt::testing::read_file(entry.path()).value());
+  }
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(skipping_events(input, FastPaths::on),
+              skipping_events(input, FastPaths::off));
   }
 }
 
