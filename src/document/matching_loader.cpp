@@ -35,10 +35,21 @@ bool MatchingLoader::on_document_end(const reader::DocumentEnd&) {
 bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
   if (building()) return builder_.on_scalar(scalar);
   builder_.skip_scalar(scalar);
-  if (at_path_position()) {
-    const Node node = scalar_node(scalar);
-    complete(&node, false);
+  if (!at_path_position()) return true;
+  // Only a key that reads as the path's segment, or the value of one,
+  // needs its node; a key of other text cannot be the segment.
+  if (!path_.empty()) {
+    PathFrame& frame = path_.back();
+    const bool other_key =
+        !frame.has_key && scalar.text != segments_[frame.depth];
+    if (other_key || (frame.has_key && !frame.candidate)) {
+      frame.has_key = !frame.has_key;
+      frame.candidate = false;
+      return true;
+    }
   }
+  const Node node = scalar_node(scalar);
+  complete(&node, false);
   return true;
 }
 
