@@ -16,6 +16,13 @@ bool fast_scalar_start(char c) {
   return c > ' ' && c < 0x7f && !chars::is(c, chars::indicator);
 }
 
+// The same for a value, which may also begin with '-' and a character of
+// its text, as an option does ("--port=80").
+bool fast_value_start(const char* p, const char* end) {
+  if (fast_scalar_start(*p)) return true;
+  return *p == '-' && end - p >= 2 && p[1] > ' ' && p[1] < 0x7f;
+}
+
 }  // namespace
 
 // At the root, or in a block collection awaiting its next line.
@@ -65,7 +72,7 @@ const char* Parser::fast_value_end(const char* value, std::int64_t n,
     value_end = q + 1;
     return value_end == end_ || *value_end == '\n' ? value_end : nullptr;
   }
-  if (!fast_scalar_start(c)) return nullptr;
+  if (!fast_value_start(value, end_)) return nullptr;
   style = ScalarStyle::plain;
   value_end = plain_line_end(value, false);
   if (value_end == end_) return value_end;
