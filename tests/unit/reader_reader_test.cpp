@@ -654,6 +654,7 @@ TEST(read_stream, fast_paths_give_the_events_of_the_general_path) {
       "- a\n---\n- b\n...\n",
       "a:\n-\tb\n",
       "- a: b\n  c:\n  - d\n",
+      "a: -b\nc:\n- --d=1\n- -\n- -:\n- -: e\n- - f\n- ---\n- -\tg\n",
       // Flow mappings written as JSON, and what looks like them.
       "{\"a\":\"b\",\"c\":1,\"d\":{\"e\":[1,\"f\"]},\"g\":-1,\"h\":[]}",
       "{\"a\": \"b\", \"c\":  2 , \"d\": {}}\n",
