@@ -334,6 +334,11 @@ class Parser {
   FastResult fast_json_entry(Frame& frame);
   void fast_json_value(Frame& frame);
 
+  // skim.cpp: a block scalar passed over.
+  [[nodiscard]] const char* skim_block_scalar(const char* p, std::int64_t n,
+                                              std::uint64_t& lines,
+                                              const char*& line_start) const;
+
   // block_scalar.cpp: literal and folded scalars.
   [[nodiscard]] bool read_block_header(std::int64_t& indicator,
                                        Chomping& chomping);

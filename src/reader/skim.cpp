@@ -20,6 +20,44 @@ constexpr std::size_t skim_depth = 48;
 
 }  // namespace
 
+// As scan_block_scalar reads them, with less to judge: a header of the
+// style and perhaps a chomping indicator alone on its line, then lines
+// indented past n of printable ASCII, none empty. The start of the line
+// that ends it, indented less and not empty; nullptr for anything else.
+// lines counts the breaks crossed but the last; line_start, the start of
+// the last line.
+const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
+                                      std::uint64_t& lines,
+                                      const char*& line_start) const {
+  const char* q = p + 1;
+  if (q < end_ && (*q == '-' || *q == '+')) ++q;
+  if (q == end_ || *q != '\n') return nullptr;
+  const char* line = q + 1;
+  const auto indent =
+      static_cast<std::int64_t>(chars::count_spaces(line, end_));
+  if (indent <= n) return nullptr;
+  std::uint64_t crossed = 0;
+  const char* last = line;
+  for (;;) {
+    const auto spaces =
+        static_cast<std::int64_t>(chars::count_spaces(line, end_));
+    const char* text = line + spaces;
+    if (text == end_ || chars::is(*text, chars::blank | chars::line_break)) {
+      return nullptr;
+    }
+    if (spaces < indent) break;
+    const char* c = line + indent;
+    while (c < end_ && *c >= ' ' && *c < 0x7f) ++c;
+    if (c == end_ || *c != '\n') return nullptr;
+    ++crossed;
+    last = line;
+    line = c + 1;
+  }
+  lines += crossed;
+  line_start = last;
+  return line;
+}
+
 // The lines are taken just as fast_nested_collection, fast_key, fast_value
 // and fast_entry take them, one after another; the only steps of the
 // general path met on the way are the ends of collections at a line
@@ -36,9 +74,10 @@ std::optional<std::uint64_t> Parser::skim_value() {
   std::uint64_t lines = 0;
   const char* line_start = line_start_;
   const char* p = p_;
-  bool at_colon = true;      // after a key: its ':' at p
-  bool after_close = false;  // p at the text of the line that closed one
-  bool general_close = false;
+  bool at_colon = true;        // after a key: its ':' at p
+  bool after_close = false;    // p at the text of the line that closed one
+  bool general_close = false;  // a step of the general path was taken
+  bool block_last = false;     // the last scalar was a block scalar
   std::int64_t key_indent = top().indent;
 
   const auto move_to = [&](const char* line) {
@@ -61,7 +100,20 @@ std::optional<std::uint64_t> Parser::skim_value() {
           ++nodes;
           p = value_end;
           at_colon = false;
+          block_last = false;
           continue;
+        }
+        if (p[2] == '|' || p[2] == '>') {
+          if (const char* after =
+                  skim_block_scalar(p + 2, key_indent, lines, line_start)) {
+            // Its last line's break, as if a scalar ended there.
+            ++nodes;
+            p = after - 1;
+            at_colon = false;
+            block_last = true;
+            general_close = true;
+            continue;
+          }
         }
       }
       if (end_ - p < 4 || p[1] != '\n' || !room()) return std::nullopt;
@@ -83,6 +135,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       if (key_end == nullptr) return std::nullopt;
       open[depth++] = Open{true, column};
       nodes += 2;
+      block_last = false;
       move_to(line);
       p = key_end;
       key_indent = column;
@@ -139,6 +192,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       if (key_end == nullptr) return std::nullopt;
       move_to(line);
       ++nodes;
+      block_last = false;
       p = key_end;
       key_indent = indent;
       at_colon = true;
@@ -150,6 +204,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       move_to(line);
       open[depth++] = Open{true, indent + 2};
       nodes += 2;
+      block_last = false;
       p = key_end;
       key_indent = indent + 2;
       at_colon = true;
@@ -160,6 +215,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
     if (value_end == nullptr) return std::nullopt;
     move_to(line);
     ++nodes;
+    block_last = false;
     p = value_end;
   }
   // As the close of the value leaves it: the key's mapping awaits its next
@@ -169,7 +225,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
   p_ = p;
   if (general_close) tab_before_ = false;
   json_like_ = false;
-  multi_line_ = false;
+  multi_line_ = block_last;
   top().phase = Phase::key;
   return nodes;
 }
