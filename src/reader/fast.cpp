@@ -61,28 +61,37 @@ const char* Parser::fast_key_end(const char* key) const {
 // n spaces. nullptr for any other value.
 const char* Parser::fast_value_end(const char* value, std::int64_t n,
                                    ScalarStyle& style) const {
-  const char c = *value;
-  const char* value_end = nullptr;
-  if (c == '"' || c == '\'') {
-    const char* q = skip_quoted_text(value + 1, c);
-    if (q == end_ || *q != c || (c == '\'' && q + 1 < end_ && q[1] == '\'')) {
-      return nullptr;
-    }
-    style = c == '"' ? ScalarStyle::double_quoted : ScalarStyle::single_quoted;
-    value_end = q + 1;
-    return value_end == end_ || *value_end == '\n' ? value_end : nullptr;
+  const char* value_end = fast_line_value_end(value, style);
+  if (value_end == nullptr || value_end == end_ ||
+      style != ScalarStyle::plain) {
+    return value_end;
   }
-  if (!fast_value_start(value, end_)) return nullptr;
-  style = ScalarStyle::plain;
-  value_end = plain_line_end(value, false);
-  if (value_end == end_) return value_end;
-  if (*value_end != '\n') return nullptr;
   const char* next = value_end + 1;
   const char* text = next + chars::count_spaces(next, end_);
   if (text < end_ &&
       (text - next > n || chars::is(*text, chars::blank | chars::line_break))) {
     return nullptr;  // it might go on; the general path decides
   }
+  return value_end;
+}
+
+// As fast_value_end, but a plain value's next line is left to the caller.
+const char* Parser::fast_line_value_end(const char* value,
+                                        ScalarStyle& style) const {
+  const char c = *value;
+  if (c == '"' || c == '\'') {
+    const char* q = skip_quoted_text(value + 1, c);
+    if (q == end_ || *q != c || (c == '\'' && q + 1 < end_ && q[1] == '\'')) {
+      return nullptr;
+    }
+    style = c == '"' ? ScalarStyle::double_quoted : ScalarStyle::single_quoted;
+    const char* value_end = q + 1;
+    return value_end == end_ || *value_end == '\n' ? value_end : nullptr;
+  }
+  if (!fast_value_start(value, end_)) return nullptr;
+  style = ScalarStyle::plain;
+  const char* value_end = plain_line_end(value, false);
+  if (value_end != end_ && *value_end != '\n') return nullptr;
   return value_end;
 }
 

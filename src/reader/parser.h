@@ -318,6 +318,8 @@ class Parser {
   [[nodiscard]] const char* fast_key_end(const char* key) const;
   [[nodiscard]] const char* fast_value_end(const char* value, std::int64_t n,
                                            ScalarStyle& style) const;
+  [[nodiscard]] const char* fast_line_value_end(const char* value,
+                                                ScalarStyle& style) const;
   void set_fast_scalar(Scalar& out, const char* start, const char* end,
                        ScalarStyle style, Mark mark);
   void set_fast_key(const char* key, const char* key_end, std::int64_t column);

@@ -59,7 +59,9 @@ const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
 }
 
 // The lines are taken just as fast_nested_collection, fast_key, fast_value
-// and fast_entry take them, one after another; the only steps of the
+// and fast_entry take them, one after another (but that a plain value's
+// next line is looked at once: where fast_value_end would decline for it,
+// the next step declines too); the only steps of the
 // general path met on the way are the ends of collections at a line
 // indented less than the innermost one, which end it whatever the line
 // holds. The state left behind is the one those steps leave.
@@ -96,7 +98,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       // on the next line.
       if (end_ - p >= 3 && p[1] == ' ') {
         ScalarStyle style = ScalarStyle::plain;
-        if (const char* value_end = fast_value_end(p + 2, key_indent, style)) {
+        if (const char* value_end = fast_line_value_end(p + 2, style)) {
           ++nodes;
           p = value_end;
           at_colon = false;
@@ -211,7 +213,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       continue;
     }
     ScalarStyle style = ScalarStyle::plain;
-    const char* value_end = fast_value_end(entry, indent, style);
+    const char* value_end = fast_line_value_end(entry, style);
     if (value_end == nullptr) return std::nullopt;
     move_to(line);
     ++nodes;
