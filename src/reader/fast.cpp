@@ -7,6 +7,10 @@
 #include "reader/limits.h"
 #include "reader/parser.h"
 
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
+#include <emmintrin.h>
+#endif
+
 namespace qelt::reader {
 namespace {
 
@@ -90,6 +94,48 @@ const char* Parser::fast_line_value_end(const char* value,
   }
   if (!fast_value_start(value, end_)) return nullptr;
   style = ScalarStyle::plain;
+  return plain_value_line_end(value);
+}
+
+// Where plain_line_end(value, false) ends a block scalar's first line when
+// that is the line's break or the end of the input, else nullptr. Printable
+// ASCII goes 16 bytes at a time: spaces inside the text need no stop here,
+// only what they stand before or after; anything else, and the last bytes
+// of the input, go to plain_line_end.
+const char* Parser::plain_value_line_end(const char* value) const {
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
+  const char* p = value;
+  while (end_ - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control =
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1f)), bytes);
+    // Adding 1 with saturation sets the top bit of DEL and all above.
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(control, _mm_adds_epu8(bytes, _mm_set1_epi8(1))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('#'))));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    while (mask != 0) {
+      const char* stop = p + __builtin_ctz(mask);
+      mask &= mask - 1;
+      const char c = *stop;
+      if (c == '\n') return stop[-1] == ' ' ? nullptr : stop;
+      if (c == ':') {
+        if (stop + 1 == end_ ||
+            chars::is(stop[1], chars::blank | chars::line_break)) {
+          return nullptr;
+        }
+      } else if (c == '#') {
+        if (stop[-1] == ' ') return nullptr;
+      } else {
+        mask = 0;
+        p = end_;  // a tab, a control or a byte above DEL: look closer
+      }
+    }
+    if (p == end_) break;
+    p += 16;
+  }
+#endif
   const char* value_end = plain_line_end(value, false);
   if (value_end != end_ && *value_end != '\n') return nullptr;
   return value_end;

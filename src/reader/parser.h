@@ -320,6 +320,7 @@ class Parser {
                                            ScalarStyle& style) const;
   [[nodiscard]] const char* fast_line_value_end(const char* value,
                                                 ScalarStyle& style) const;
+  [[nodiscard]] const char* plain_value_line_end(const char* value) const;
   void set_fast_scalar(Scalar& out, const char* start, const char* end,
                        ScalarStyle style, Mark mark);
   void set_fast_key(const char* key, const char* key_end, std::int64_t column);

@@ -655,6 +655,21 @@ TEST(read_stream, fast_paths_give_the_events_of_the_general_path) {
       "a:\n-\tb\n",
       "- a: b\n  c:\n  - d\n",
       "a: -b\nc:\n- --d=1\n- -\n- -:\n- -: e\n- - f\n- ---\n- -\tg\n",
+      // Values past 16 bytes, and what ends them or makes them go on.
+      "a: Welcome to app-0001, tier frontend.\nb: 0.0.0.0:8080 and more text\n"
+      "c: text with a#hash and more text\nk: sixteen bytes..\n"
+      "l: exactly sixteen\n",
+      "a: text with a #comment after\nb: c\n",
+      "a: text with a colon: and more\nb: c\n",
+      "a: text ending in a colon and more:\nb: c\n",
+      "a: text with a trailing space   \nb: c\n",
+      "a: text with a\ttab and more text\nb: c\n",
+      "a: text with caf\xc3\xa9 and more text\nb: c\n",
+      "a: text and a\rcarriage return\nb: c\n",
+      "- a long entry of plain text that goes on\n  and on past its line\n",
+      "a: a long value of plain text that goes on\n   and on past its line\n",
+      "a: a long value of plain text at the end",
+      "a: a long value of plain text at the end ",
       // Flow mappings written as JSON, and what looks like them.
       "{\"a\":\"b\",\"c\":1,\"d\":{\"e\":[1,\"f\"]},\"g\":-1,\"h\":[]}",
       "{\"a\": \"b\", \"c\":  2 , \"d\": {}}\n",
