@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/gather.h"
+#include "support/gather_input.h"
 
 int main() {
   try {
-    const qelt::app::GatheredInput gathered = qelt::app::gather_input(1500);
+    const qelt::testing::GatheredInput gathered =
+        qelt::testing::gather_input(1500);
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "gathered %zu bytes, peak resident %ld KiB\n",

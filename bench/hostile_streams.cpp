@@ -1,4 +1,4 @@
-// Writes the hostile inputs of issue 12 into a folder, for
+// Writes the hostile inputs into a folder, for
 // bench/run_hostile_bench.sh:
 //   flooding-keys.yaml   50,000 keys crowding one stretch of the unseeded
 //                        index, and ordinary-keys.yaml, 50,000 keys of the

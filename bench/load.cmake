@@ -3,6 +3,7 @@
 # generates a 30 MB and a 300 MB stream into the build tree and runs it.
 add_executable(qelt_load_bench ${CMAKE_CURRENT_LIST_DIR}/load_bench.cpp)
 target_link_libraries(qelt_load_bench PRIVATE qelt_core qelt_warnings)
+target_include_directories(qelt_load_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)

@@ -29,6 +29,7 @@
 #include "document/match.h"
 #include "reader/events.h"
 #include "reader/reader.h"
+#include "support/whole_match.h"
 
 extern char** environ;
 
@@ -98,7 +99,7 @@ int print_peak_of(const Options& options, const std::string& path) {
   const std::optional<std::string> input = read_file(path);
   if (!input) return 1;
   const qelt::document::LoadResult result =
-      qelt::document::load_matches(*input, options.path, options.search);
+      qelt::testing::load_matches(*input, options.path, options.search);
   if (!result.ok()) return 1;
   std::printf("%ld\n", peak_rss());
   return 0;
@@ -157,7 +158,7 @@ bool bench_file(const Options& options, const std::string& path,
   std::size_t matches = 0;
   const auto load_and_match = best_seconds(options.runs, [&] {
     const qelt::document::LoadResult result =
-        qelt::document::load_matches(*input, options.path, options.search);
+        qelt::testing::load_matches(*input, options.path, options.search);
     matches = result.ok() ? result.documents().size() : 0;
     return result.ok();
   });

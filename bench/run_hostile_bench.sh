@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Issue 12's hostile inputs, run as users run qelt: keys that crowd the
+# The hostile inputs, run as users run qelt: keys that crowd the
 # unseeded index beside ordinary keys, a 60,000-segment path beside one
 # that misses at once (each pair run in turn, medians quoted); the status,
 # time and peak memory of input whose output would grow far past it; and

@@ -57,8 +57,8 @@ bool only_libfyaml_rejects(const Difference& d) {
 bool both_accept(const Difference& d) {
   return d.ours.accepted && d.theirs.accepted;
 }
-bool qelt_says(const Difference& d, std::string_view message) {
-  return only_qelt_rejects(d) && d.ours.failure == message;
+bool qelt_says(const Difference& d, reader::Refusal refusal) {
+  return only_qelt_rejects(d) && d.ours.refusal == refusal;
 }
 std::string_view failure_place(const Difference& d) {
   return at_place(d.input, d.ours.line, d.ours.column);
@@ -189,15 +189,15 @@ bool libfyaml_gives_up_at_a_block_scalar(const Difference& d) {
 // root is a collection. None beginning with "- ", "#" or "%", and no
 // document marker, is tried: a compact sequence, a comment or a marker.
 bool indented_more_reads_as_libfyaml(const Difference& d) {
-  static constexpr std::string_view about_indentation[] = {
-      "a mapping key is indented wrongly",
-      "a sequence entry is indented wrongly",
-      "a flow collection's line is not indented enough",
-      "a quoted scalar's line is not indented enough",
-      "expected a mapping key"};
+  static constexpr reader::Refusal about_indentation[] = {
+      reader::Refusal::mapping_key_misindented,
+      reader::Refusal::sequence_entry_misindented,
+      reader::Refusal::flow_line_underindented,
+      reader::Refusal::quoted_line_underindented,
+      reader::Refusal::expected_mapping_key};
   const bool names_indentation =
       std::find(std::begin(about_indentation), std::end(about_indentation),
-                d.ours.failure) != std::end(about_indentation);
+                d.ours.refusal) != std::end(about_indentation);
   const bool root_collection = root_is_a_collection(d.theirs.events);
   std::string input(d.input);
   Reading ours = d.ours;
@@ -276,11 +276,10 @@ bool indented_more_reads_as_libfyaml(const Difference& d) {
         const std::string_view tried_place =
             at_place(indented, tried.line, tried.column);
         if (!tried.accepted && later &&
-            (tried.failure == "a document after '...' must begin with '---'" ||
-             is_a_known_refusal(tried.failure) ||
+            (tried.refusal == reader::Refusal::bare_document_after_end ||
+             is_a_known_refusal(tried.refusal) ||
              (tried.column == 1 && tried_place.starts_with('%')) ||
-             (tried.failure ==
-                  "a node's properties must be followed by a space" &&
+             (tried.refusal == reader::Refusal::properties_without_space &&
               tried_place.starts_with('!')) ||
              is_quoted_only(tried_place))) {
           return true;

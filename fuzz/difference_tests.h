@@ -13,7 +13,7 @@ namespace qelt::fuzz {
 [[nodiscard]] bool only_libfyaml_rejects(const Difference& d);
 [[nodiscard]] bool both_accept(const Difference& d);
 /// Only qelt rejects, with this message.
-[[nodiscard]] bool qelt_says(const Difference& d, std::string_view message);
+[[nodiscard]] bool qelt_says(const Difference& d, reader::Refusal refusal);
 /// The input from the place of qelt's failure on.
 [[nodiscard]] std::string_view failure_place(const Difference& d);
 

@@ -164,8 +164,16 @@ Reading read_with_qelt(std::string_view input) {
   qelt::tools::EventFormatter formatter;
   const auto failure = qelt::reader::read_stream(input, formatter);
   if (!failure) return {true, formatter.text(), {}, 0, 0};
-  return {false, formatter.text(), failure->message, failure->line,
-          failure->column};
+  // The tables look at the bytes where qelt stopped: the column in bytes.
+  const std::size_t offset = failure->offset;
+  std::size_t line_start = offset;
+  while (line_start > 0 && input[line_start - 1] != '\n' &&
+         input[line_start - 1] != '\r') {
+    --line_start;
+  }
+  const std::uint64_t byte_column = offset - line_start + 1;
+  return {false,         formatter.text(), failure->message,
+          failure->line, byte_column,      failure->refusal};
 }
 
 // At most this many bytes of an input or of events in a report.
@@ -195,9 +203,9 @@ bool first_of_its_kind(const Reading& ours, const Reading& theirs,
     return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
            c != '\r';
   });
-  const std::string kind = std::to_string(ours.accepted) +
-                           std::to_string(theirs.accepted) +
-                           std::to_string(c0) + ours.failure;
+  const std::string kind =
+      std::to_string(ours.accepted) + std::to_string(theirs.accepted) +
+      std::to_string(c0) + std::to_string(static_cast<int>(ours.refusal));
   return ++seen[kind] <= 3;
 }
 

@@ -14,6 +14,7 @@
 #include "document/loader.h"
 #include "document/match.h"
 #include "document/node.h"
+#include "support/whole_match.h"
 
 namespace {
 
@@ -79,11 +80,11 @@ void check_fast_path(std::string_view input, const LoadResult& all,
     }
   }
   for (const std::string& search : searches) {
-    const LoadResult fast = load_matches(input, path, search);
+    const LoadResult fast = qelt::testing::load_matches(input, path, search);
     check(fast.ok() == all.ok());
     if (!fast.ok()) continue;
     const std::vector<std::size_t> positions =
-        find_matches(all.documents(), path, search);
+        qelt::testing::find_matches(all.documents(), path, search);
     check(fast.documents().size() == positions.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
       check(fast.documents()[i] == all.documents()[positions[i]]);

@@ -178,7 +178,7 @@ bool same_failure(const std::optional<ReadFailure>& a,
                   const std::optional<ReadFailure>& b) {
   if (!a || !b) return a.has_value() == b.has_value();
   return a->line == b->line && a->column == b->column &&
-         a->message == b->message &&
+         a->refusal == b->refusal && a->kind == b->kind &&
          a->stopped_by_handler == b->stopped_by_handler;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "../tests/support/search_differential.h"
+#include "support/search_differential.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

@@ -14,67 +14,81 @@
 namespace qelt::fuzz {
 namespace {
 
+// The refusals of what stands inside a quoted scalar.
+bool is_about_quoted_scalars(reader::Refusal refusal) {
+  using reader::Refusal;
+  switch (refusal) {
+    case Refusal::marker_in_quoted:
+    case Refusal::tab_in_quoted_indentation:
+    case Refusal::quoted_line_underindented:
+    case Refusal::unclosed_quoted:
+    case Refusal::control_in_quoted:
+    case Refusal::bad_escape:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct Known {
   const char* what;
   bool (*applies)(const Difference&);
 };
 
-// Messages with which qelt refuses what a rule of YAML 1.2.2 forbids and
+// Refusals by which qelt refuses what a rule of YAML 1.2.2 forbids and
 // libfyaml lets through; each was checked on the inputs that showed it.
-struct Refusal {
-  std::string_view message;
+struct KnownRefusal {
+  reader::Refusal refusal;
   const char* rule;
 };
-constexpr Refusal refusals[] = {
+constexpr KnownRefusal refusals[] = {
     // l-directive-document (rule 208) is l-directive+ l-explicit-document.
-    {"directives must be followed by '---'", "208"},
+    {reader::Refusal::directives_without_start, "208"},
     // ns-yaml-directive, ns-tag-directive (rules 86, 88-95).
-    {"a %YAML directive needs a version such as 1.2", "86-87"},
-    {"a %TAG directive needs a handle", "88"},
-    {"a %TAG directive needs a prefix", "88, 93"},
-    {"a tag handle ends with '!'", "89-92"},
+    {reader::Refusal::yaml_directive_without_version, "86-87"},
+    {reader::Refusal::tag_directive_without_handle, "88"},
+    {reader::Refusal::tag_directive_without_prefix, "88, 93"},
+    {reader::Refusal::bad_tag_handle, "89-92"},
     // "It is an error for an alias node to use an anchor that does not
     // previously occur in the document" (3.2.2.2).
-    {"an alias to an anchor not defined before it in the document", "104"},
+    {reader::Refusal::alias_to_unknown_anchor, "104"},
     // c-ns-shorthand-tag needs a suffix; c-verbatim-tag a URI (97-100).
-    {"a tag needs a suffix after its handle", "100"},
-    {"a verbatim tag must be written as !<uri>", "98"},
+    {reader::Refusal::tag_without_suffix, "100"},
+    {reader::Refusal::bad_verbatim_tag, "98"},
     // "%" in a URI begins two hex digits (rule 39).
-    {"a '%' in a tag must begin an escape such as %21", "39"},
-    {"a '%' in a tag prefix must begin an escape such as %21", "39, 93-95"},
+    {reader::Refusal::bad_tag_escape, "39"},
+    {reader::Refusal::bad_tag_prefix_escape, "39, 93-95"},
     // c-b-block-header (rules 162-165): only indentation and chomping.
-    {"a block scalar's header holds an unknown indicator", "162"},
+    {reader::Refusal::unknown_block_header_indicator, "162"},
     // Leading empty lines of a block scalar hold no more spaces than its
     // first text line (8.1.1.1, rule 171 l-empty).
-    {"an empty line before a block scalar's text is indented more than "
-     "the text",
-     "171"},
+    {reader::Refusal::empty_line_past_block_text, "171"},
     // Block scalars are block nodes only (rules 196-200).
-    {"a block scalar cannot stand inside a flow collection", "199"},
+    {reader::Refusal::block_scalar_in_flow, "199"},
     // Flow entries are separated by single commas (rules 138, 140).
-    {"a flow collection cannot hold an empty entry", "138, 140"},
+    {reader::Refusal::empty_flow_entry, "138, 140"},
     // Flow lines inside a block node are indented (s-flow-line-prefix, 69).
-    {"a flow collection's line is not indented enough", "69"},
-    {"a quoted scalar's line is not indented enough", "69, 112, 114"},
+    {reader::Refusal::flow_line_underindented, "69"},
+    {reader::Refusal::quoted_line_underindented, "69, 112, 114"},
     // c-forbidden lines end the document (rules 206-207).
-    {"a document marker inside a flow collection", "206"},
-    {"a document marker inside a quoted scalar", "206"},
+    {reader::Refusal::marker_in_flow, "206"},
+    {reader::Refusal::marker_in_quoted, "206"},
     // A single pair's implicit key is one line (ns-s-implicit-yaml-key, 154).
-    {"an implicit key must stay on one line", "154"},
+    {reader::Refusal::multi_line_implicit_key, "154"},
     // Properties of a block collection end their line (s-l+block-collection,
     // rule 200), and tabs are no indentation (rule 63).
-    {"properties of a block collection must end their line", "200"},
-    {"a tab cannot start a block collection", "63, 200"},
+    {reader::Refusal::block_collection_properties_off_line, "200"},
+    {reader::Refusal::tab_before_block_collection, "63, 200"},
     // One %YAML and one %TAG per handle in a document (6.8.1, 6.8.2.2);
     // a prefix is URI characters (ns-tag-prefix, rules 93-95).
-    {"a second %YAML directive", "86"},
-    {"a second %TAG directive for the same handle", "88"},
-    {"a tag prefix holds a character it cannot hold", "93-95"},
+    {reader::Refusal::second_yaml_directive, "86"},
+    {reader::Refusal::second_tag_directive, "88"},
+    {reader::Refusal::bad_tag_prefix_character, "93-95"},
     // An alias node is "*" and a name, without properties (rule 104; an
     // alias "cannot specify any properties", 7.1).
-    {"an alias cannot have properties", "104"},
+    {reader::Refusal::alias_with_properties, "104"},
     // An implicit key is one line, properties and all (rule 154).
-    {"a key's properties must stand on the key's line", "154"},
+    {reader::Refusal::key_properties_off_key_line, "154"},
 };
 
 // Each difference where qelt is right, and what decides it (rules are
@@ -85,8 +99,8 @@ constexpr Known known[] = {
      [](const Difference& d) {
        return only_qelt_rejects(d) &&
               std::any_of(std::begin(refusals), std::end(refusals),
-                          [&](const Refusal& refusal) {
-                            return d.ours.failure == refusal.message;
+                          [&](const KnownRefusal& known_refusal) {
+                            return d.ours.refusal == known_refusal.refusal;
                           });
      }},
     // A stream holds only the printable set (rule 1, c-printable): no C0
@@ -98,12 +112,12 @@ constexpr Known known[] = {
      }},
     // DEL, C1 controls but NEL, U+FFFE and U+FFFF only inside quoted
     // scalars (nb-json, rules 2, 107, 118); a byte-order mark there too and
-    // where a stream or document begins (rules 3, 202). (qelt refuses DEL
-    // inside quotes too, wrongly: issue 8, not counted here.)
+    // where a stream or document begins (rules 3, 202). A control
+    // character that qelt refuses inside quotes is not counted here.
     {"a character outside quotes that only quotes may hold",
      [](const Difference& d) {
        return only_qelt_rejects(d) &&
-              d.ours.failure != "a control character in a quoted scalar" &&
+              d.ours.refusal != reader::Refusal::control_in_quoted &&
               (is_quoted_only(failure_place(d)) ||
                quoted_only_outside_quotes_before(d));
      }},
@@ -125,9 +139,9 @@ constexpr Known known[] = {
     // compact collections (rules 185, 193).
     {"a block collection on the line of an implicit key or '---'",
      [](const Difference& d) {
-       if (!qelt_says(d, "a block collection cannot start here") &&
-           !qelt_says(d, "a mapping cannot start here") &&
-           !(qelt_says(d, "unexpected text after a node") &&
+       if (!qelt_says(d, reader::Refusal::block_collection_not_here) &&
+           !qelt_says(d, reader::Refusal::mapping_not_here) &&
+           !(qelt_says(d, reader::Refusal::text_after_node) &&
              failure_place(d).starts_with(':'))) {
          return false;
        }
@@ -143,9 +157,9 @@ constexpr Known known[] = {
     // (s-indent(m) in s-l+block-indented, rules 63, 185).
     {"a tab before a compact collection",
      [](const Difference& d) {
-       if (!qelt_says(d, "a block collection cannot start here") &&
-           !qelt_says(d, "a mapping cannot start here") &&
-           !(qelt_says(d, "unexpected text after a node") &&
+       if (!qelt_says(d, reader::Refusal::block_collection_not_here) &&
+           !qelt_says(d, reader::Refusal::mapping_not_here) &&
+           !(qelt_says(d, reader::Refusal::text_after_node) &&
              failure_place(d).starts_with(':'))) {
          return false;
        }
@@ -169,8 +183,7 @@ constexpr Known known[] = {
      [](const Difference& d) {
        // Where qelt stopped, on a line begun by blanks with a tab, outside
        // quotes (a quoted scalar's lines may begin with tabs: rule 69).
-       if (!only_qelt_rejects(d) ||
-           d.ours.failure.find("quoted") != std::string::npos) {
+       if (!only_qelt_rejects(d) || is_about_quoted_scalars(d.ours.refusal)) {
          return false;
        }
        const std::string_view before = line_before(d.input, failure_place(d));
@@ -196,7 +209,7 @@ constexpr Known known[] = {
     // separation (rule 96).
     {"'!' or a flow indicator right after a tag or an anchor",
      [](const Difference& d) {
-       if (!qelt_says(d, "a node's properties must be followed by a space")) {
+       if (!qelt_says(d, reader::Refusal::properties_without_space)) {
          return false;
        }
        const std::string_view place = failure_place(d);
@@ -231,8 +244,8 @@ constexpr Known known[] = {
     // (c-ns-flow-map-separate-value, rule 147), after an alias too.
     {"':x' read as a value indicator",
      [](const Difference& d) {
-       if (!qelt_says(d, "expected ',' or ']'") &&
-           !qelt_says(d, "expected ',' or '}'")) {
+       if (!qelt_says(d, reader::Refusal::expected_comma_or_bracket) &&
+           !qelt_says(d, reader::Refusal::expected_comma_or_brace)) {
          return false;
        }
        const std::string_view place = failure_place(d);
@@ -495,11 +508,11 @@ constexpr Known known[] = {
     // --- qelt's narrowings (reader.h; tests/suite/narrowed.txt) and bound.
     {"a bare document after '...'",
      [](const Difference& d) {
-       return qelt_says(d, "a document after '...' must begin with '---'");
+       return qelt_says(d, reader::Refusal::bare_document_after_end);
      }},
     {"'...' before the first document",
      [](const Difference& d) {
-       return qelt_says(d, "'...' before the first document");
+       return qelt_says(d, reader::Refusal::end_before_first_document);
      }},
     {"a named tag handle without %TAG",
      [](const Difference& d) {
@@ -521,10 +534,11 @@ constexpr Known known[] = {
 
 }  // namespace
 
-bool is_a_known_refusal(std::string_view message) {
-  return std::any_of(
-      std::begin(refusals), std::end(refusals),
-      [&](const Refusal& refusal) { return message == refusal.message; });
+bool is_a_known_refusal(reader::Refusal refusal) {
+  return std::any_of(std::begin(refusals), std::end(refusals),
+                     [&](const KnownRefusal& known_refusal) {
+                       return refusal == known_refusal.refusal;
+                     });
 }
 
 const char* known_difference(const Difference& difference) {

@@ -9,16 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "reader/refusals.h"
+
 namespace qelt::fuzz {
 
 /// One reader's verdict on a text: accepted or not, its events, and (qelt's
-/// only) the failure's message and place (line, and column in bytes).
+/// only) the failure's message, place (line, and column in bytes) and the
+/// rule it refused by, which the tables decide by.
 struct Reading {
   bool accepted = false;
   std::string events;
   std::string failure;
   std::uint64_t line = 0;
   std::uint64_t column = 0;
+  reader::Refusal refusal = reader::Refusal::none;
 };
 
 /// A text on which the two readers differ, and ways to ask both about
@@ -34,8 +38,8 @@ struct Difference {
 /// Which known difference this is, or nullptr when it is none of them.
 [[nodiscard]] const char* known_difference(const Difference& difference);
 
-/// Whether qelt refuses with message only what a rule of YAML 1.2.2
-/// forbids and libfyaml lets through.
-[[nodiscard]] bool is_a_known_refusal(std::string_view message);
+/// Whether qelt refuses by refusal only what a rule of YAML 1.2.2 forbids
+/// and libfyaml lets through.
+[[nodiscard]] bool is_a_known_refusal(reader::Refusal refusal);
 
 }  // namespace qelt::fuzz

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Fails when an include in src/ points up the program's layers, or sideways
-# between two folders of one layer. The order, lowest first: a folder may
-# include itself and any folder before it.
+# Checks that every quoted include in src/ points down the program's layers:
+# a file in a folder of src/ (or src/main.cpp) may include files of its own
+# folder and of the folders before it in the order below, lowest first, and
+# nothing else. Prints what it checked, or names every include that
+# points up or at a folder not in the order, and fails. Tests, fuzz targets
+# and benchmarks may include anything, and are not checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

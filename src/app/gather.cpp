@@ -9,10 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "base/fatal_stop.h"
 #include "base/utf8.h"
-#include "pipin/pump.h"
 
 namespace qelt::app {
 namespace {
@@ -69,6 +69,26 @@ std::optional<std::size_t> parse_thread_count(std::string_view text) {
   return value;
 }
 
+// A setting as the user wrote it, on one line: bytes outside printable
+// ASCII as \xHH escapes, and a long value cut short.
+std::string shown_setting(std::string_view name, std::string_view value) {
+  constexpr std::size_t most_shown = 64;
+  std::string shown = std::string(name) + "=\"";
+  for (const char byte : value.substr(0, most_shown)) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code >= 0x20 && code < 0x7f && byte != '"' && byte != '\\') {
+      shown += byte;
+      continue;
+    }
+    constexpr char hex[] = "0123456789abcdef";
+    shown += "\\x";
+    shown += hex[code >> 4];
+    shown += hex[code & 0xf];
+  }
+  shown += value.size() > most_shown ? "\"..." : "\"";
+  return shown;
+}
+
 std::size_t processors_at_hand() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -88,7 +108,10 @@ std::uint32_t read_attempt_limit() {
   }
   const std::optional<std::uint32_t> limit = parse_attempt_limit(text);
   if (!limit) {
-    base::stop_composed("QELT_LIMIT_ATTEMPT is not an unsigned 32-bit decimal");
+    base::stop_composed(
+        base::Failure(base::FailureKind::bad_setting,
+                      shown_setting("QELT_LIMIT_ATTEMPT", text) +
+                          " is not an unsigned 32-bit decimal"));
   }
   return *limit;
 }
@@ -97,7 +120,12 @@ std::size_t read_thread_count() {
   const char* value = std::getenv("QELT_THREADS");
   if (value == nullptr) return processors_at_hand();
   const std::optional<std::size_t> count = parse_thread_count(value);
-  if (!count) base::stop_composed("QELT_THREADS is not a count of threads");
+  if (!count) {
+    base::stop_composed(
+        base::Failure(base::FailureKind::bad_setting,
+                      shown_setting("QELT_THREADS", value) +
+                          " is not a count of threads from 1 up"));
+  }
   return *count;
 }
 
@@ -105,22 +133,6 @@ bool input_may_come(std::uint32_t attempt_limit) {
   // Only a terminal has a deadline: a pipe, file or socket is waited for
   // however long its producer takes, as by every filter.
   return ::isatty(STDIN_FILENO) != 1 || terminal_has_input(attempt_limit);
-}
-
-GatheredInput gather_input(std::uint32_t attempt_limit) {
-  GatheredInput gathered;
-  if (!input_may_come(attempt_limit)) return gathered;
-  pipin::PieceSource source = pipin::start_pump();
-  while (std::optional<pipin::Piece> piece = source.next()) {
-    if (!gathered.text.append(piece->text.view())) {
-      base::stop_composed("out of memory for the input");
-    }
-    source.recycle(std::move(piece->text));
-  }
-  const pipin::PumpEnd end = source.end();
-  gathered.data_arrived = end.bytes > 0;
-  if (end.failure && gathered.data_arrived) base::stop_composed(*end.failure);
-  return gathered;
 }
 
 }  // namespace qelt::app

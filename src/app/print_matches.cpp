@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "base/fatal_stop.h"
 #include "base/standard_output.h"
 #include "writer/document_writer.h"
 
@@ -14,25 +13,8 @@ bool RenderedMatches::try_add(const document::Node& document) {
          text_.append("\n");
 }
 
-void RenderedMatches::add(const document::Node& document) {
-  if (!try_add(document)) {
-    base::stop_composed("the matched documents exceed the output budget");
-  }
-}
-
-void RenderedMatches::print() const {
-  print_rendered(text_.blocks());
-}
-
 void print_rendered(std::span<const std::string> blocks) {
   for (const std::string& block : blocks) base::print_or_stop(block);
-}
-
-void print_matches(std::span<const document::Node* const> documents,
-                   std::uint64_t budget) {
-  RenderedMatches rendered(budget);
-  for (const document::Node* document : documents) rendered.add(*document);
-  rendered.print();
 }
 
 }  // namespace qelt::app

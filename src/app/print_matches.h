@@ -31,15 +31,10 @@ class RenderedMatches {
  public:
   explicit RenderedMatches(std::uint64_t budget) : text_(budget) {}
 
-  /// Writes document and one "\n" after it; a piece beyond the budget is a
-  /// composed stop.
-  void add(const document::Node& document);
-  /// As add, but false when the document does not fit; what was added
-  /// before is kept, with part of this one after it.
+  /// Writes document and one "\n" after it; false when they do not fit
+  /// the budget: what was added before is kept, with part of this one
+  /// after it.
   [[nodiscard]] bool try_add(const document::Node& document);
-
-  /// Prints everything added, in order; a failed write is a composed stop.
-  void print() const;
 
   /// Bytes added so far.
   [[nodiscard]] std::uint64_t size() const { return text_.size(); }
@@ -54,10 +49,5 @@ class RenderedMatches {
 
 /// Prints text rendered before, in order; a failed write is a composed stop.
 void print_rendered(std::span<const std::string> blocks);
-
-/// Renders every document in order, then prints them all; nothing is
-/// printed unless every one was written out in full within budget.
-void print_matches(std::span<const document::Node* const> documents,
-                   std::uint64_t budget);
 
 }  // namespace qelt::app

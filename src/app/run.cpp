@@ -26,7 +26,8 @@ std::vector<std::string_view> decode_arguments(
   for (const char* argument : arguments) {
     const std::string_view text(argument);
     if (!base::is_valid_utf8(text)) {
-      base::stop_composed("an argument is not valid UTF-8");
+      base::stop_composed(base::Failure(base::FailureKind::invalid_utf8,
+                                        "an argument is not valid UTF-8"));
     }
     decoded.push_back(text);
   }
@@ -62,7 +63,8 @@ void run(std::span<char* const> arguments) {
     return;
   }
   if (args.size() != 2 && args.size() != 3) {
-    base::stop_fixed("invalid parameter. Type qelt for help");
+    base::stop_fixed(base::FailureKind::bad_arguments,
+                     "invalid parameter. Type qelt for help");
   }
   const std::string_view search_value = args[1];
   const std::string_view node_path =
@@ -71,7 +73,8 @@ void run(std::span<char* const> arguments) {
   const std::uint32_t attempt_limit = read_attempt_limit();
   const std::size_t threads = read_thread_count();
   if (!input_may_come(attempt_limit)) {
-    base::stop_fixed("you must send data using pipe. Type qelt for help");
+    base::stop_fixed(base::FailureKind::no_data,
+                     "you must send data using pipe. Type qelt for help");
   }
 
   // Documents are loaded and matched while later input still arrives: only
@@ -82,10 +85,12 @@ void run(std::span<char* const> arguments) {
   const SearchOutcome outcome = search_input(source, query, threads);
   if (outcome.failure) base::stop_composed(*outcome.failure);
   if (!outcome.data_arrived) {
-    base::stop_fixed("you must send data using pipe. Type qelt for help");
+    base::stop_fixed(base::FailureKind::no_data,
+                     "you must send data using pipe. Type qelt for help");
   }
   if (outcome.matches.empty()) {
-    base::stop_fixed("no match found for specified pattern");
+    base::stop_fixed(base::FailureKind::no_match,
+                     "no match found for specified pattern");
   }
   print_rendered(outcome.matches);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <new>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -29,8 +31,9 @@ enum class PieceOutcome {
 struct PieceResult {
   std::size_t index = 0;
   PieceOutcome outcome = PieceOutcome::ok;
-  std::string failure;
-  document::AliasTally tally;  // counted on from the one given
+  base::Failure failure;          // its place counted within the piece
+  std::uint64_t line_breaks = 0;  // of the piece, when it loaded
+  document::AliasTally tally;     // counted on from the one given
   bool has_matches = false;
   // The matches' text, when it fits the output budget of the input up to
   // the piece's end; the final budget, of the whole input, may allow more.
@@ -38,7 +41,8 @@ struct PieceResult {
   std::uint64_t rendered_bytes = 0;
   std::vector<std::string> matches;
   std::uint64_t end = 0;  // bytes of input up to the piece's end
-  // over_allowance, or matches: to read it again if need be.
+  // Failed in loading, over_allowance, or matches: to read it again if need
+  // be.
   std::optional<pipin::Piece> kept;
 };
 
@@ -51,6 +55,23 @@ std::optional<RenderedMatches> render_within(
     if (!rendered.try_add(*root)) return std::nullopt;
   }
   return rendered;
+}
+
+// Where the first byte that is not UTF-8 is, in text.
+base::Failure invalid_utf8_at(std::string_view text) {
+  const base::TextPlace place =
+      base::place_in(text, base::valid_utf8_prefix(text));
+  return base::Failure(base::FailureKind::invalid_utf8,
+                       "a byte that begins no UTF-8 character there",
+                       place.line, place.column);
+}
+
+base::Failure output_budget_exceeded(std::uint64_t input_bytes) {
+  return base::Failure(base::FailureKind::output_budget,
+                       "the matched documents need more than the " +
+                           std::to_string(output_budget(input_bytes)) +
+                           " bytes allowed for this input (64 MiB, and 64 "
+                           "more for each input byte)");
 }
 
 // What the search's threads share: the query, the source the pieces come
@@ -75,7 +96,7 @@ PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
   // Pieces are whole lines, so checking pieces checks lines.
   if (!base::is_valid_utf8(text)) {
     result.outcome = PieceOutcome::failed;
-    result.failure = "a line of standard input is not valid UTF-8";
+    result.failure = invalid_utf8_at(text);
     source.recycle(std::move(piece.text));
     return result;
   }
@@ -83,19 +104,19 @@ PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
   const document::LoadResult loaded = document::load_matches(
       text, query.segments, query.search_value, result.tally);
   if (!loaded.ok()) {
-    const document::LoadFailure& failure = loaded.failure();
-    result.failure = "malformed input at line " + std::to_string(failure.line) +
-                     " of a piece, column " + std::to_string(failure.column) +
-                     ": " + failure.message;
-    if (failure.message == document::too_many_copies) {
+    result.failure = loaded.failure();
+    if (result.failure.kind == base::FailureKind::alias_budget) {
       result.outcome = PieceOutcome::over_allowance;
       result.kept = std::move(piece);
       return result;
     }
+    // Kept: read from the stream's account, an alias may go over the
+    // allowance before the read gets this far.
     result.outcome = PieceOutcome::failed;
-    source.recycle(std::move(piece.text));
+    result.kept = std::move(piece);
     return result;
   }
+  result.line_breaks = loaded.line_breaks();
   if (loaded.documents().empty()) {
     source.recycle(std::move(piece.text));
     return result;
@@ -128,12 +149,9 @@ class InOrder {
       : shared_(shared), query_(shared.query), source_(shared.source) {}
 
   /// A result of a piece read alone from an empty account, in any order.
+  /// A failure waits its turn too: the first one in the stream is told,
+  /// at its place in the stream, whatever the order pieces ended in.
   void take_alone(PieceResult result) {
-    if (result.outcome == PieceOutcome::failed) {
-      // A fault anywhere fails the run, whatever comes before it.
-      fail(std::move(result.failure));
-      return;
-    }
     waiting_.emplace(result.index, std::move(result));
     for (auto next = waiting_.find(next_); next != waiting_.end();
          next = waiting_.find(next_)) {
@@ -165,7 +183,7 @@ class InOrder {
       std::optional<RenderedMatches> rendered;
       if (loaded.ok()) rendered = render_within(loaded.documents(), left);
       if (!rendered) {
-        fail("the matched documents exceed the output budget");
+        fail(output_budget_exceeded(input_bytes));
         return;
       }
       left -= rendered->size();
@@ -197,12 +215,35 @@ class InOrder {
     document::AliasTally tally;  // the account before the piece
   };
 
-  void fail(std::string message) {
-    if (!failure_) failure_ = std::move(message);
+  void fail(base::Failure failure) {
+    if (!failure_) failure_ = std::move(failure);
+  }
+
+  // A failure of the piece next in order, its place moved from the piece's
+  // lines to the stream's. The alias allowance is told without a place:
+  // read in pieces, it may be found past the alias that went over it.
+  void fail_in_piece(base::Failure failure) {
+    if (failure.kind == base::FailureKind::alias_budget) {
+      failure.line = 0;
+      failure.column = 0;
+    }
+    if (failure.line > 0) failure.line += line_breaks_before_;
+    fail(std::move(failure));
   }
 
   void apply_alone(PieceResult result) {
     if (failed()) return;
+    if (result.outcome == PieceOutcome::failed) {
+      // The failure one read of the whole stream would meet first: read
+      // again from the account before the piece, unless nothing came
+      // before it to count.
+      if (result.kept && tally_.nodes_read > 0) {
+        apply_counted(search_piece(std::move(*result.kept), tally_, shared_));
+        return;
+      }
+      fail_in_piece(std::move(result.failure));
+      return;
+    }
     if (result.outcome == PieceOutcome::over_allowance) {
       // Read again now that the account before it is known: it may allow
       // more than an empty one did, or not.
@@ -210,22 +251,25 @@ class InOrder {
       return;
     }
     if (!document::fits_after(tally_, result.tally)) {
-      fail(std::string(document::too_many_copies));
+      fail(base::Failure(base::FailureKind::alias_budget,
+                         document::alias_allowance_exceeded()));
       return;
     }
     const document::AliasTally before = tally_;
     tally_ = document::followed_by(tally_, result.tally);
+    line_breaks_before_ += result.line_breaks;
     take_matches(result, before);
   }
 
   void apply_counted(PieceResult result) {
     if (failed()) return;
     if (result.outcome != PieceOutcome::ok) {
-      fail(std::move(result.failure));
+      fail_in_piece(std::move(result.failure));
       return;
     }
     const document::AliasTally before = tally_;
     tally_ = result.tally;
+    line_breaks_before_ += result.line_breaks;
     take_matches(result, before);
   }
 
@@ -253,9 +297,19 @@ class InOrder {
   std::size_t next_ = 0;
   document::AliasTally tally_;
   std::vector<Segment> segments_;
-  std::uint64_t held_bytes_ = 0;  // of the matches' text held
-  std::optional<std::string> failure_;
+  std::uint64_t held_bytes_ = 0;          // of the matches' text held
+  std::uint64_t line_breaks_before_ = 0;  // in the pieces applied so far
+  std::optional<base::Failure> failure_;
 };
+
+PieceResult failed_piece(std::size_t index, base::FailureKind kind,
+                         std::string detail) {
+  PieceResult result;
+  result.index = index;
+  result.outcome = PieceOutcome::failed;
+  result.failure = base::Failure(kind, std::move(detail));
+  return result;
+}
 
 // The worker threads, and the channels to and from them. A worker starts
 // when a piece is handed out and every one started so far is busy, so a
@@ -296,13 +350,11 @@ class Workers {
       PieceResult result;
       try {
         result = search_piece(std::move(*piece), {}, shared_);
+      } catch (const std::bad_alloc&) {
+        // The main thread decides, as for any other failed piece.
+        result = failed_piece(index, base::FailureKind::out_of_memory, "");
       } catch (const std::exception& error) {
-        // Memory that ran out, say: the main thread decides, as for any
-        // other failed piece.
-        result = PieceResult{};
-        result.index = index;
-        result.outcome = PieceOutcome::failed;
-        result.failure = error.what();
+        result = failed_piece(index, base::FailureKind::internal, error.what());
       }
       if (!results_.send(std::move(result))) return;
     }

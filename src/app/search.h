@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "pipin/pump.h"
 
 namespace qelt::app {
@@ -21,9 +22,10 @@ struct SearchQuery {
 
 struct SearchOutcome {
   bool data_arrived = false;
-  /// Malformed input, a line that is not UTF-8, or a failed read after
-  /// data: nothing may be printed.
-  std::optional<std::string> failure;
+  /// Malformed input, a line that is not UTF-8, a budget, or a failed read
+  /// after data: nothing may be printed. Its place counts from the start
+  /// of the stream; the first failure in the stream is the one told.
+  std::optional<base::Failure> failure;
   std::vector<std::string> matches;  // rendered, in input order
 };
 

@@ -1,10 +1,6 @@
 #include "base/fatal_stop.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace qelt::base {
@@ -16,27 +12,14 @@ void run_hook(const FatalStop& stop) {
   if (FailureHook hook = installed_hook.load()) hook(stop);
 }
 
-[[noreturn]] void abort_after_double_failure() {
-  static constexpr char notice[] =
-      "qelt: writing the failure screen failed; aborting\n";
-  // Standard error is written in this one case only.
-  [[maybe_unused]] const auto ignored =
-      ::write(STDERR_FILENO, notice, sizeof notice - 1);
-  std::abort();
-}
-
 }  // namespace
 
-bool SourcePlace::operator==(const SourcePlace& other) const {
-  return line == other.line && std::strcmp(file, other.file) == 0;
+void stop_fixed(FailureKind kind, FixedMessage message) {
+  throw FatalStop(StopKind::fixed, Failure(kind, std::string(message.text())));
 }
 
-void stop_fixed(FixedMessage message, SourcePlace place) {
-  throw FatalStop(StopKind::fixed, std::string(message.text()), place);
-}
-
-void stop_composed(std::string message, SourcePlace place) {
-  throw FatalStop(StopKind::composed, std::move(message), place);
+void stop_composed(Failure failure) {
+  throw FatalStop(StopKind::composed, std::move(failure));
 }
 
 void install_failure_hook(FailureHook hook) {
@@ -47,13 +30,14 @@ void report_stop(const FatalStop& stop) noexcept {
   try {
     run_hook(stop);
   } catch (const FatalStop& inner) {
+    // The failure screen could not be written (its reader has gone, say):
+    // that failure is the one to tell, and the run still ends with 101,
+    // not with an abort that a pipeline would show as a crash.
     try {
       run_hook(inner);
     } catch (...) {
     }
-    abort_after_double_failure();
   } catch (...) {
-    abort_after_double_failure();
   }
 }
 
@@ -64,13 +48,13 @@ void report_current_exception() noexcept {
     report_stop(stop);
   } catch (const std::bad_alloc&) {
     report_stop(
-        FatalStop(StopKind::composed, "out of memory", SourcePlace::here()));
+        FatalStop(StopKind::composed, Failure(FailureKind::out_of_memory, "")));
   } catch (const std::exception& error) {
-    report_stop(
-        FatalStop(StopKind::composed, error.what(), SourcePlace::here()));
+    report_stop(FatalStop(StopKind::composed,
+                          Failure(FailureKind::internal, error.what())));
   } catch (...) {
-    report_stop(FatalStop(StopKind::composed, "unknown exception",
-                          SourcePlace::here()));
+    report_stop(FatalStop(StopKind::composed,
+                          Failure(FailureKind::internal, "unknown exception")));
   }
 }
 

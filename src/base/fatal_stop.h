@@ -7,20 +7,11 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "base/failure.h"
 
 namespace qelt::base {
-
-/// Where a stop was raised; the defaults take the caller's file and line.
-struct SourcePlace {
-  const char* file = "";
-  unsigned line = 0;
-
-  static constexpr SourcePlace here(const char* file = __builtin_FILE(),
-                                    unsigned line = __builtin_LINE()) {
-    return SourcePlace{file, line};
-  }
-  [[nodiscard]] bool operator==(const SourcePlace& other) const;
-};
 
 /// A message known when the program was built: only literals convert.
 class FixedMessage {
@@ -36,28 +27,27 @@ class FixedMessage {
 
 enum class StopKind { fixed, composed };
 
+/// A stop and the failure it carries: for a fixed stop, the failure's
+/// detail is the fixed message.
 class FatalStop : public std::exception {
  public:
-  FatalStop(StopKind kind, std::string message, SourcePlace place)
-      : kind_(kind), message_(std::move(message)), place_(place) {}
+  FatalStop(StopKind kind, Failure failure)
+      : kind_(kind), failure_(std::move(failure)) {}
 
   [[nodiscard]] StopKind kind() const { return kind_; }
-  [[nodiscard]] std::string_view message() const { return message_; }
-  [[nodiscard]] SourcePlace place() const { return place_; }
+  [[nodiscard]] const Failure& failure() const { return failure_; }
+  [[nodiscard]] std::string_view message() const { return failure_.detail; }
   [[nodiscard]] const char* what() const noexcept override {
-    return message_.c_str();
+    return failure_.detail.c_str();
   }
 
  private:
   StopKind kind_;
-  std::string message_;
-  SourcePlace place_;
+  Failure failure_;
 };
 
-[[noreturn]] void stop_fixed(FixedMessage message,
-                             SourcePlace place = SourcePlace::here());
-[[noreturn]] void stop_composed(std::string message,
-                                SourcePlace place = SourcePlace::here());
+[[noreturn]] void stop_fixed(FailureKind kind, FixedMessage message);
+[[noreturn]] void stop_composed(Failure failure);
 
 using FailureHook = void (*)(const FatalStop& stop);
 
@@ -65,7 +55,8 @@ using FailureHook = void (*)(const FatalStop& stop);
 void install_failure_hook(FailureHook hook);
 
 /// Runs the installed hook for stop. A stop raised inside the hook (a failed
-/// write of the failure screen) is reported too, then the process aborts.
+/// write of the failure screen) is reported in its place; the run ends with
+/// status 101 all the same.
 void report_stop(const FatalStop& stop) noexcept;
 
 /// Turns whatever reached a catch-all into a stop to report: a FatalStop as

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "base/fatal_stop.h"
 
@@ -34,7 +36,11 @@ bool print_stdout(std::string_view text) {
 }
 
 void print_or_stop(std::string_view text) {
-  if (!print_stdout(text)) stop_composed("write to standard output failed");
+  if (print_stdout(text)) return;
+  const int error = errno;
+  stop_composed(
+      Failure(FailureKind::write_failed,
+              std::string("standard output: ") + std::strerror(error)));
 }
 
 }  // namespace qelt::base

@@ -11,7 +11,8 @@ namespace qelt::base {
 /// any other failed write gives false.
 [[nodiscard]] bool print_stdout(std::string_view text);
 
-/// print_stdout, with a failed write raised as a composed stop.
+/// print_stdout, with a failed write raised as a composed stop that carries
+/// the system's reason.
 void print_or_stop(std::string_view text);
 
 }  // namespace qelt::base

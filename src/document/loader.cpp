@@ -95,7 +95,7 @@ bool DocumentBuilder::on_alias(const reader::Alias& alias) {
   ++nodes_read_;
   const auto found = anchors_.find(alias.anchor);
   if (found == anchors_.end()) {
-    stop_reason_ = no_anchor;
+    stop(base::FailureKind::malformed_input, no_anchor);
     return false;
   }
   if (!found->second.complete) {
@@ -108,7 +108,7 @@ bool DocumentBuilder::on_alias(const reader::Alias& alias) {
   std::uint64_t left = allowance_before;
   const std::optional<Node> copy = copy_tree(arena(), found->second.node, left);
   if (!copy) {
-    stop_reason_ = too_many_copies;
+    stop(base::FailureKind::alias_budget, alias_allowance_exceeded());
     return false;
   }
   count_copies(allowance_before - left);
@@ -120,7 +120,7 @@ bool DocumentBuilder::skip_alias(const reader::Alias& alias) {
   ++nodes_read_;
   const auto found = anchors_.find(alias.anchor);
   if (found == anchors_.end()) {
-    stop_reason_ = no_anchor;
+    stop(base::FailureKind::malformed_input, no_anchor);
     return false;
   }
   AnchorSlot& slot = found->second;
@@ -129,7 +129,7 @@ bool DocumentBuilder::skip_alias(const reader::Alias& alias) {
   // the allowance, so counting stands in for copying.
   if (slot.size == 0) slot.size = count_nodes(slot.node);
   if (slot.size > allowance()) {
-    stop_reason_ = too_many_copies;
+    stop(base::FailureKind::alias_budget, alias_allowance_exceeded());
     return false;
   }
   count_copies(slot.size);
@@ -350,13 +350,23 @@ LoadResult load_with(std::string_view input, const DocumentFilter* keep,
       reader::read_stream(input, builder);
   tally = builder.tally();
   if (failure) {
-    return LoadResult(
-        LoadFailure{failure->line, failure->column, failure->message});
+    return LoadResult(load_failure(*failure));
   }
   return LoadResult(std::move(documents));
 }
 
 }  // namespace
+
+std::string alias_allowance_exceeded() {
+  return "aliases expand to more nodes than the input allows (" +
+         std::to_string(alias_copy_allowance) + ", and " +
+         std::to_string(alias_copy_factor) + " more for each node read)";
+}
+
+LoadFailure load_failure(const reader::ReadFailure& failure) {
+  return LoadFailure(failure.kind, failure.message, failure.line,
+                     failure.column);
+}
 
 LoadResult load_documents(std::string_view input) {
   AliasTally tally;

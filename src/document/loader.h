@@ -14,8 +14,10 @@
 #include <variant>
 #include <vector>
 
+#include "base/failure.h"
 #include "document/arena.h"
 #include "document/node.h"
+#include "reader/events.h"
 
 namespace qelt::document {
 
@@ -24,9 +26,9 @@ namespace qelt::document {
 inline constexpr std::uint64_t alias_copy_allowance = 100000;
 inline constexpr std::uint64_t alias_copy_factor = 16;
 
-/// The failure message of an alias that would copy beyond the allowance.
-inline constexpr std::string_view too_many_copies =
-    "aliases expand to more nodes than this input allows";
+/// What an alias that would copy beyond the allowance fails with: the
+/// allowance itself.
+[[nodiscard]] std::string alias_allowance_exceeded();
 
 /// The allowance's account of a stream read so far, or of one stretch of
 /// it read alone from an empty account.
@@ -63,16 +65,17 @@ class DocumentList {
   std::vector<const Node*> roots_;
 };
 
-/// The reader's fault, or a bound the loader set: its place and a message.
-struct LoadFailure {
-  std::uint64_t line = 0;
-  std::uint64_t column = 0;
-  std::string message;
-};
+/// The reader's fault, or a bound the loader set: its kind, its place in
+/// the text loaded, and a message.
+using LoadFailure = base::Failure;
+
+/// The failure a reader's one is as the loader's.
+[[nodiscard]] LoadFailure load_failure(const reader::ReadFailure& failure);
 
 class [[nodiscard]] LoadResult {
  public:
-  explicit LoadResult(DocumentList documents) : value_(std::move(documents)) {}
+  explicit LoadResult(DocumentList documents, std::uint64_t line_breaks = 0)
+      : value_(std::move(documents)), line_breaks_(line_breaks) {}
   explicit LoadResult(LoadFailure failure) : value_(std::move(failure)) {}
 
   [[nodiscard]] bool ok() const {
@@ -81,12 +84,19 @@ class [[nodiscard]] LoadResult {
   [[nodiscard]] const DocumentList& documents() const {
     return std::get<DocumentList>(value_);
   }
+  [[nodiscard]] DocumentList take_documents() && {
+    return std::get<DocumentList>(std::move(value_));
+  }
   [[nodiscard]] const LoadFailure& failure() const {
     return std::get<LoadFailure>(value_);
   }
+  /// On success, the line breaks of the text loaded, where the loader
+  /// counts them (load_matches does).
+  [[nodiscard]] std::uint64_t line_breaks() const { return line_breaks_; }
 
  private:
   std::variant<DocumentList, LoadFailure> value_;
+  std::uint64_t line_breaks_ = 0;
 };
 
 /// Every document of input, or the first fault.

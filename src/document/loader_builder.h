@@ -88,6 +88,7 @@ class DocumentBuilder {
   bool on_mapping_end();
 
   [[nodiscard]] std::string_view stop_reason() const { return stop_reason_; }
+  [[nodiscard]] base::FailureKind stop_kind() const { return stop_kind_; }
 
   // For a loader that builds only the parts of a document it needs: each
   // counts an event that is not built and checks it as building would, so
@@ -143,7 +144,13 @@ class DocumentBuilder {
   std::uint64_t nodes_read_ = 0;    // in the whole stream
   std::uint64_t nodes_copied_ = 0;  // by aliases, in the whole stream
   std::int64_t copies_ahead_ = INT64_MIN;
+  void stop(base::FailureKind kind, std::string_view reason) {
+    stop_kind_ = kind;
+    stop_reason_ = reason;
+  }
+
   std::string stop_reason_;
+  base::FailureKind stop_kind_ = base::FailureKind::internal;
 };
 
 }  // namespace qelt::document

@@ -36,27 +36,6 @@ bool document_matches(const Node& root,
   return text && *text == search_value;
 }
 
-std::vector<std::size_t> find_matches(const DocumentList& documents,
-                                      std::string_view node_path,
-                                      std::string_view search_value) {
-  const std::vector<std::string_view> segments = split_node_path(node_path);
-  std::vector<std::size_t> matches;
-  for (std::size_t position = 0; position < documents.size(); ++position) {
-    if (document_matches(documents[position], segments, search_value)) {
-      matches.push_back(position);
-    }
-  }
-  return matches;
-}
-
-LoadResult load_matches(std::string_view input, std::string_view node_path,
-                        std::string_view search_value,
-                        reader::FastPaths fast_paths) {
-  const std::vector<std::string_view> segments = split_node_path(node_path);
-  AliasTally tally;
-  return load_matches(input, segments, search_value, tally, fast_paths);
-}
-
 LoadResult load_matches(std::string_view input,
                         const std::vector<std::string_view>& segments,
                         std::string_view search_value, AliasTally& tally,
@@ -66,29 +45,30 @@ LoadResult load_matches(std::string_view input,
   // holds a match is it read again, building the matches.
   const AliasTally start = tally;
   std::size_t matched = 0;
+  std::uint64_t line_breaks = 0;
   {
     MatchingLoader scan(segments, search_value, start);
+    reader::Parser parser(input, fast_paths);
     const std::optional<reader::ReadFailure> failure =
-        reader::read_stream(input, scan, fast_paths);
+        reader::read_stream(parser, scan);
     tally = scan.tally();
-    if (failure) {
-      return LoadResult(
-          LoadFailure{failure->line, failure->column, failure->message});
-    }
+    if (failure) return LoadResult(load_failure(*failure));
     matched = scan.positions().size();
+    line_breaks = parser.line_breaks();
   }
-  if (matched == 0) return LoadResult(DocumentList{});
+  if (matched == 0) return LoadResult(DocumentList{}, line_breaks);
   const DocumentFilter keep = [&](const Node& root) {
     return document_matches(root, segments, search_value);
   };
   AliasTally again = start;
   LoadResult built = load_documents(input, keep, again);
   // Both passes count alike; a second pass that disagrees is our fault.
-  if (built.ok() && built.documents().size() != matched) {
-    return LoadResult(
-        LoadFailure{0, 0, "the two passes over the input differ"});
+  if (!built.ok()) return built;
+  if (built.documents().size() != matched) {
+    return LoadResult(LoadFailure(base::FailureKind::internal,
+                                  "the two passes over the input differ"));
   }
-  return built;
+  return LoadResult(std::move(built).take_documents(), line_breaks);
 }
 
 }  // namespace qelt::document

@@ -26,22 +26,12 @@ namespace qelt::document {
                                     std::span<const std::string_view> segments,
                                     std::string_view search_value);
 
-/// The ascending positions of the matching documents.
-[[nodiscard]] std::vector<std::size_t> find_matches(
-    const DocumentList& documents, std::string_view node_path,
-    std::string_view search_value);
-
-/// Loads input keeping only the matching documents: the same outcome as
-/// load_documents followed by find_matches, without holding the rest.
-/// Off, fast_paths reads every node (to check the search against).
-[[nodiscard]] LoadResult load_matches(
-    std::string_view input, std::string_view node_path,
-    std::string_view search_value,
-    reader::FastPaths fast_paths = reader::FastPaths::on);
-
-/// As above, for one stretch of whole documents of a stream: the alias
-/// allowance is counted on from tally, which comes back covering the
-/// stretch too (as far as it was read, when it fails).
+/// Loads one stretch of whole documents of a stream keeping only the
+/// matching documents: the same outcome as load_documents followed by
+/// document_matches on each, without holding the rest. The alias allowance
+/// is counted on from tally, which comes back covering the stretch too (as
+/// far as it was read, when it fails). Off, fast_paths reads every node
+/// (to check the search against).
 [[nodiscard]] LoadResult load_matches(
     std::string_view input, const std::vector<std::string_view>& segments,
     std::string_view search_value, AliasTally& tally,

@@ -50,6 +50,9 @@ class MatchingLoader {
   [[nodiscard]] std::string_view stop_reason() const {
     return builder_.stop_reason();
   }
+  [[nodiscard]] base::FailureKind stop_kind() const {
+    return builder_.stop_kind();
+  }
   /// The 0-based positions of the matching documents read so far.
   [[nodiscard]] const std::vector<std::size_t>& positions() const {
     return positions_;

@@ -99,8 +99,9 @@ Descriptor duplicate_standard_input() {
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   // A standard input that is not open reads as the end of input.
   if (fd < 0 && errno != EBADF) {
-    base::stop_composed(std::string("standard input cannot be read: ") +
-                        std::strerror(errno));
+    base::stop_composed(
+        base::Failure(base::FailureKind::read_failed,
+                      std::string("standard input: ") + std::strerror(errno)));
   }
   return Descriptor(fd);
 }
@@ -125,13 +126,17 @@ bool readable_now(int descriptor) {
 // What one read gave: bytes (0 at the end of input), or why it failed.
 struct ReadOutcome {
   std::size_t bytes = 0;
-  std::optional<std::string> failure;
+  std::optional<base::Failure> failure;
 };
+
+base::Failure out_of_memory() {
+  return base::Failure(base::FailureKind::out_of_memory, "for the input");
+}
 
 // Reads what is there onto the end of buffer.
 ReadOutcome read_some(int descriptor, base::InputBuffer& buffer) {
   if (descriptor < 0) return {};
-  if (!buffer.make_room(read_block)) return {0, "out of memory for the input"};
+  if (!buffer.make_room(read_block)) return {0, out_of_memory()};
   for (;;) {
     const ssize_t got = ::read(descriptor, buffer.end(), read_block);
     if (got >= 0) {
@@ -145,8 +150,9 @@ ReadOutcome read_some(int descriptor, base::InputBuffer& buffer) {
       ::poll(&ready, 1, -1);
       continue;
     }
-    return {0, std::string("reading standard input failed: ") +
-                   std::strerror(errno)};
+    return {0, base::Failure(
+                   base::FailureKind::read_failed,
+                   std::string("standard input: ") + std::strerror(errno))};
   }
 }
 
@@ -169,7 +175,7 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
   const auto cut_and_hand_over = [&](std::size_t cut) {
     base::InputBuffer next = shared.take_buffer();
     if (!next.append(current.view().substr(cut))) {
-      shared.finish(PumpEnd{total, "out of memory for the input"});
+      shared.finish(PumpEnd{total, out_of_memory()});
       return false;
     }
     current.truncate(cut);
@@ -210,8 +216,9 @@ void run_pump(Descriptor input, std::shared_ptr<PumpShared> shared) noexcept {
   try {
     pump(input.get(), *shared, total);
   } catch (const std::exception& error) {
-    // The channel's queue could not grow, say: told as a failed read.
-    shared->finish(PumpEnd{total, std::string(error.what())});
+    // The channel's queue could not grow, say: memory ran out.
+    shared->finish(PumpEnd{
+        total, base::Failure(base::FailureKind::out_of_memory, error.what())});
   }
 }
 
@@ -222,7 +229,8 @@ PieceSource start(Descriptor input, const PumpOptions& options) {
     // must not keep the program from ending.
     std::thread(run_pump, std::move(input), shared).detach();
   } catch (const std::exception&) {
-    base::stop_composed("the pump thread cannot be started");
+    base::stop_composed(base::Failure(base::FailureKind::internal,
+                                      "the pump thread cannot be started"));
   }
   return PieceSource(std::move(shared));
 }
@@ -258,10 +266,6 @@ void PieceSource::abandon() {
 
 PieceSource start_pump(const PumpOptions& options) {
   return start(duplicate_standard_input(), options);
-}
-
-PieceSource start_pump_on(int descriptor, const PumpOptions& options) {
-  return start(Descriptor(descriptor), options);
 }
 
 }  // namespace qelt::pipin

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/failure.h"
 #include "base/input_buffer.h"
 
 namespace qelt::pipin {
@@ -23,8 +24,8 @@ struct Piece {
 
 /// How the input ended, once every piece was handed over.
 struct PumpEnd {
-  std::uint64_t bytes = 0;             // read in all
-  std::optional<std::string> failure;  // a read that failed
+  std::uint64_t bytes = 0;               // read in all
+  std::optional<base::Failure> failure;  // a read that failed
 };
 
 struct PumpOptions {
@@ -59,9 +60,6 @@ class PieceSource {
   void recycle(base::InputBuffer buffer);
   /// Stops taking pieces: the pump ends at its next hand-over.
   void abandon();
-  /// Whether the pump thread has not ended yet, for a test that must see
-  /// it gone (a leak checker counts what a live thread still holds).
-  [[nodiscard]] bool pump_running() const { return shared_.use_count() > 1; }
 
  private:
   std::shared_ptr<PumpShared> shared_;
@@ -71,9 +69,5 @@ class PieceSource {
 /// input that is not open reads as an empty one. A thread that cannot
 /// start is a composed stop.
 [[nodiscard]] PieceSource start_pump(const PumpOptions& options = {});
-
-/// As start_pump, on descriptor, which the pump takes and closes.
-[[nodiscard]] PieceSource start_pump_on(int descriptor,
-                                        const PumpOptions& options = {});
 
 }  // namespace qelt::pipin

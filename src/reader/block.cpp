@@ -34,8 +34,8 @@ bool Parser::scan_flow_scalar(std::int64_t min_indent, bool flow) {
       break;
   }
   if (!may_start_plain(p_, end_, flow)) {
-    return fail(flow ? "unexpected character in a flow collection"
-                     : "unexpected character");
+    return fail(flow ? Refusal::unexpected_in_flow
+                     : Refusal::unexpected_character);
   }
   return scan_plain(min_indent, flow);
 }
@@ -78,14 +78,14 @@ EventKind Parser::block_content(BlockSlot slot, Properties& outer,
   const bool tab = inner.empty() ? tab_before_ : inner.tab_before;
   const BlockStart at{inner.empty() ? p_ : inner.start,
                       (new_line || slot.compact) && !tab,
-                      tab ? "a tab cannot start a block collection"
-                          : "a block collection cannot start here"};
+                      tab ? Refusal::tab_before_block_collection
+                          : Refusal::block_collection_not_here};
   const char c = *p_;
   const bool indicator = blank_or_end(p_ + 1);
   if ((c == '-' || c == '?') && indicator) {
     if (!inner.empty()) {
       return fail_at(inner.start,
-                     "properties of a block collection must end their line");
+                     Refusal::block_collection_properties_off_line);
     }
     if (!at.may_open) return fail(at.refusal);
     return open_collection(
@@ -135,18 +135,18 @@ EventKind Parser::block_scalar_or_key(BlockSlot slot, const BlockStart& at,
     return EventKind::failed;
   }
   if (colon_follows(false, false)) {
-    if (!at.may_open) return fail("a mapping cannot start here");
+    if (!at.may_open) return fail(Refusal::mapping_not_here);
     if (multi_line_ && found == EventKind::scalar) {
-      return fail("an implicit key must stay on one line");
+      return fail(Refusal::multi_line_implicit_key);
     }
     if (found == EventKind::alias && !inner.empty()) {
-      return fail("an alias cannot have properties");
+      return fail(Refusal::alias_with_properties);
     }
     return begin_key(KeyPlace::new_mapping, outer, at.start, found, inner);
   }
   if (!merge(outer, inner)) return EventKind::failed;
   if (found == EventKind::alias) {
-    if (!outer.empty()) return fail("an alias cannot have properties");
+    if (!outer.empty()) return fail(Refusal::alias_with_properties);
     return deliver_alias(true);
   }
   return deliver_scalar(outer, true);
@@ -157,7 +157,7 @@ EventKind Parser::block_scalar_or_key(BlockSlot slot, const BlockStart& at,
 // document marker or a line indented less; misindented as a failure for a
 // line indented more (tabs are no indentation). Nothing when the next
 // token stands at the collection's column.
-std::optional<EventKind> Parser::block_entry_stop(const char* misindented) {
+std::optional<EventKind> Parser::block_entry_stop(Refusal misindented) {
   const Frame& frame = top();
   skip_to_block_token();
   if (p_ == end_ || (p_ == line_start_ && at_document_marker(p_))) {
@@ -173,7 +173,7 @@ std::optional<EventKind> Parser::block_entry_stop(const char* misindented) {
 
 EventKind Parser::block_sequence_entry() {
   if (const auto ended =
-          block_entry_stop("a sequence entry is indented wrongly")) {
+          block_entry_stop(Refusal::sequence_entry_misindented)) {
     return *ended;
   }
   Frame& frame = top();
@@ -184,8 +184,7 @@ EventKind Parser::block_sequence_entry() {
 }
 
 EventKind Parser::block_mapping_key() {
-  if (const auto ended =
-          block_entry_stop("a mapping key is indented wrongly")) {
+  if (const auto ended = block_entry_stop(Refusal::mapping_key_misindented)) {
     return *ended;
   }
   return block_key();
@@ -208,7 +207,7 @@ EventKind Parser::block_key() {
     return begin_key(KeyPlace::open_mapping, {}, p_, EventKind::scalar, props);
   }
   if (c == '[' || c == '{') {
-    if (!flow_key_follows(p_)) return fail("expected a mapping key");
+    if (!flow_key_follows(p_)) return fail(Refusal::expected_mapping_key);
     return begin_key(
         KeyPlace::open_mapping, {}, p_,
         c == '[' ? EventKind::sequence_start : EventKind::mapping_start, props);
@@ -221,10 +220,10 @@ EventKind Parser::block_key() {
     return EventKind::failed;
   }
   if (!colon_follows(false, false)) {
-    return fail("a mapping key needs ':' after it");
+    return fail(Refusal::key_without_colon);
   }
   if (multi_line_ && found == EventKind::scalar) {
-    return fail("an implicit key must stay on one line");
+    return fail(Refusal::multi_line_implicit_key);
   }
   return begin_key(KeyPlace::open_mapping, {}, p_, found, props);
 }
@@ -235,7 +234,7 @@ bool Parser::read_key_properties(Properties& props) {
     if (!read_property(props, false)) return false;
     skip_blanks();
     if (p_ == end_ || chars::is_break(*p_) || *p_ == '#') {
-      return fail("a key's properties must stand on the key's line");
+      return fail(Refusal::key_properties_off_key_line);
     }
   }
   return true;
@@ -244,7 +243,7 @@ bool Parser::read_key_properties(Properties& props) {
 EventKind Parser::block_colon() {
   skip_blanks();
   if (p_ == end_ || *p_ != ':' || !blank_or_end(p_ + 1)) {
-    return fail("a mapping key needs ':' after it");
+    return fail(Refusal::key_without_colon);
   }
   ++p_;
   Frame& frame = top();

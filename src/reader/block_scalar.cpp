@@ -27,7 +27,7 @@ bool Parser::read_block_header(std::int64_t& indicator, Chomping& chomping) {
     ++p_;
   }
   if (p_ < end_ && !chars::is(*p_, chars::blank | chars::line_break)) {
-    return fail("a block scalar's header holds an unknown indicator");
+    return fail(Refusal::unknown_block_header_indicator);
   }
   if (!expect_line_end()) return false;
   if (p_ < end_) {
@@ -50,14 +50,11 @@ bool Parser::detect_block_indent(std::int64_t n, std::int64_t& indent) {
     if (q == end_ || !chars::is_break(*q)) {
       const bool text = q < end_ && !(spaces == 0 && at_document_marker(line));
       if (text && spaces <= n && *q == '\t') {
-        return fail_at(q,
-                       "a tab where a block scalar's indentation is expected");
+        return fail_at(q, Refusal::tab_in_block_scalar_indentation);
       }
       if (text && spaces > n) {
         if (widest_empty > spaces) {
-          return fail_at(q,
-                         "an empty line before a block scalar's text is "
-                         "indented more than the text");
+          return fail_at(q, Refusal::empty_line_past_block_text);
         }
         indent = spaces;
       } else {
@@ -92,9 +89,7 @@ bool Parser::read_block_lines(std::int64_t indent, BlockScalarText& text) {
     if (q - p_ < indent || (indent == 0 && at_document_marker(p_))) break;
     const char* line_end = chars::printable_end(q, end_);
     if (line_end < end_ && !chars::is_break(*line_end)) {
-      return fail_at(line_end,
-                     "a character YAML does not allow in a block "
-                     "scalar");
+      return fail_at(line_end, Refusal::forbidden_in_block_scalar);
     }
     const std::string_view content(q, static_cast<std::size_t>(line_end - q));
     p_ = line_end;

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+#include "reader/refusals.h"
+
 namespace qelt::reader {
 
 enum class ScalarStyle : std::uint8_t {
@@ -78,12 +81,17 @@ struct CollectionStart {
 };
 
 /// A reader failure: malformed input, the nesting limit, or a handler that
-/// asked to stop (stopped_by_handler, with the handler's own reason).
+/// asked to stop (stopped_by_handler, with the handler's own kind and
+/// reason). line is 1-based in the text read, column 1-based in characters;
+/// offset is the byte where it stopped.
 struct ReadFailure {
   std::uint64_t line = 0;
   std::uint64_t column = 0;
   std::string message;
   bool stopped_by_handler = false;
+  base::FailureKind kind = base::FailureKind::malformed_input;
+  std::uint64_t offset = 0;
+  Refusal refusal = Refusal::none;  // which rule, when the reader refused
 };
 
 }  // namespace qelt::reader

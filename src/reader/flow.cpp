@@ -11,7 +11,7 @@ bool Parser::read_flow_properties(Properties& props) {
     if (!read_property(props, true) || !skip_flow_space()) return false;
   }
   if (p_ == end_) {
-    return fail("a flow collection is not closed");
+    return fail(Refusal::unclosed_flow);
   }
   return true;
 }
@@ -32,12 +32,12 @@ EventKind Parser::flow_node(Properties props) {
     return kind;
   }
   if (c == '*') {
-    if (!props.empty()) return fail("an alias cannot have properties");
+    if (!props.empty()) return fail(Refusal::alias_with_properties);
     if (!read_alias(true)) return EventKind::failed;
     return deliver_alias(false);
   }
   if (c == '|' || c == '>') {
-    return fail("a block scalar cannot stand inside a flow collection");
+    return fail(Refusal::block_scalar_in_flow);
   }
   if (!scan_flow_scalar(flow_min_indent_, true)) return EventKind::failed;
   return deliver_scalar(props, false);
@@ -49,7 +49,7 @@ bool Parser::flow_separator(Frame& frame, char close, bool& closed) {
   closed = false;
   if (!skip_flow_space()) return false;
   if (p_ == end_) {
-    return fail("a flow collection is not closed");
+    return fail(Refusal::unclosed_flow);
   }
   if (*p_ == close) {
     closed = true;
@@ -58,12 +58,13 @@ bool Parser::flow_separator(Frame& frame, char close, bool& closed) {
   }
   if (!frame.first) {
     if (*p_ != ',') {
-      return fail(close == ']' ? "expected ',' or ']'" : "expected ',' or '}'");
+      return fail(close == ']' ? Refusal::expected_comma_or_bracket
+                               : Refusal::expected_comma_or_brace);
     }
     ++p_;
     if (!skip_flow_space()) return false;
     if (p_ == end_) {
-      return fail("a flow collection is not closed");
+      return fail(Refusal::unclosed_flow);
     }
     if (*p_ == close) {
       closed = true;
@@ -73,7 +74,7 @@ bool Parser::flow_separator(Frame& frame, char close, bool& closed) {
   }
   frame.first = false;
   if (*p_ == ',') {
-    return fail("a flow collection cannot hold an empty entry");
+    return fail(Refusal::empty_flow_entry);
   }
   return true;
 }
@@ -95,7 +96,7 @@ EventKind Parser::flow_sequence_item(Properties props) {
   const char c = *p_;
   const char* start = props.empty() ? p_ : props.start;
   if (c == '?' && blank_or_end(p_ + 1)) {
-    if (!props.empty()) return fail("properties cannot precede '?'");
+    if (!props.empty()) return fail(Refusal::properties_before_question_mark);
     const EventKind kind =
         open_collection(FrameKind::flow_pair, props, p_, 0, collection_);
     ++p_;
@@ -125,7 +126,7 @@ EventKind Parser::flow_scalar_item(const Properties& props, const char* start) {
   EventKind found = EventKind::scalar;
   const bool json_like = *p_ == '"' || *p_ == '\'';
   if (*p_ == '*') {
-    if (!props.empty()) return fail("an alias cannot have properties");
+    if (!props.empty()) return fail(Refusal::alias_with_properties);
     if (!read_alias(true)) return EventKind::failed;
     found = EventKind::alias;
   } else if (!scan_flow_scalar(flow_min_indent_, true)) {
@@ -134,7 +135,7 @@ EventKind Parser::flow_scalar_item(const Properties& props, const char* start) {
   if (colon_follows(true, json_like)) {
     if ((multi_line_ && found == EventKind::scalar) ||
         !key_on_one_line(start)) {
-      return fail("an implicit key must stay on one line");
+      return fail(Refusal::multi_line_implicit_key);
     }
     return begin_key(KeyPlace::new_pair, {}, start, found, props);
   }
@@ -146,7 +147,7 @@ EventKind Parser::flow_scalar_item(const Properties& props, const char* start) {
 // must stay on the line of its ':' (unlike a key of a flow mapping).
 bool Parser::key_on_one_line(const char* start) {
   if (start >= line_start_) return true;
-  return fail_at(start, "an implicit key must stay on one line");
+  return fail_at(start, Refusal::multi_line_implicit_key);
 }
 
 EventKind Parser::flow_mapping_key() {

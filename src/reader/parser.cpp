@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "base/utf8.h"
 #include "reader/limits.h"
 
 namespace qelt::reader {
@@ -78,7 +79,7 @@ EventKind Parser::step_frame() {
   }
   // A *_node phase here means a node was left half delivered.
   assert(false);
-  return fail("internal error: no node where one was expected");
+  return fail(Refusal::no_node);
 }
 
 // Counts the breaks between a place on an earlier line and this one.
@@ -98,23 +99,48 @@ Mark Parser::mark_before_line(const char* where) const {
               static_cast<std::uint64_t>(where - line_start) + 1};
 }
 
-Parser::Failed Parser::fail(const char* message) {
-  return fail_at(p_, message);
+namespace {
+
+// Most refusals are of malformed input; the nesting bound is the reader's
+// own, and a missing node a fault of the parser.
+base::FailureKind failure_kind(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::nesting_too_deep:
+      return base::FailureKind::nesting_too_deep;
+    case Refusal::no_node:
+      return base::FailureKind::internal;
+    default:
+      return base::FailureKind::malformed_input;
+  }
 }
 
-Parser::Failed Parser::fail_at(const char* where, const char* message) {
+}  // namespace
+
+Parser::Failed Parser::fail(Refusal refusal) {
+  return fail_at(p_, refusal);
+}
+
+Parser::Failed Parser::fail_at(const char* where, Refusal refusal) {
   if (stream_phase_ != StreamPhase::failed) {
     const Mark mark = mark_at(where);
-    failure_ = ReadFailure{mark.line, mark.column, message, false};
+    // A mark's column counts bytes; the user counts characters.
+    const std::string_view before(where - (mark.column - 1), mark.column - 1);
+    failure_ = ReadFailure{mark.line,
+                           base::count_characters(before) + 1,
+                           std::string(refusal_text(refusal)),
+                           false,
+                           failure_kind(refusal),
+                           mark.offset,
+                           refusal};
     stream_phase_ = StreamPhase::failed;
   }
-  pending_ = EventKind::failed;
+  pending_ = EventKind::none;
   return Failed{};
 }
 
 bool Parser::push(FrameKind kind, Phase phase, std::int64_t indent) {
   if (stack_.size() >= max_nesting_depth) {
-    return fail("collections nested too deep");
+    return fail(Refusal::nesting_too_deep);
   }
   stack_.push_back(Frame{kind, phase, true, indent});
   return true;
@@ -160,7 +186,7 @@ bool Parser::merge(Properties& into, const Properties& from) {
   if (from.empty()) return true;
   if ((!into.anchor.empty() && !from.anchor.empty()) ||
       (into.tag.form != TagForm::none && from.tag.form != TagForm::none)) {
-    return fail_at(from.start, "a node cannot have two anchors or two tags");
+    return fail_at(from.start, Refusal::two_anchors_or_tags);
   }
   if (into.empty()) {
     into = from;

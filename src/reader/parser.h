@@ -17,6 +17,7 @@
 #include "reader/chars.h"
 #include "reader/events.h"
 #include "reader/key_scout.h"
+#include "reader/refusals.h"
 #include "reader/scalar_text.h"
 
 namespace qelt::reader {
@@ -33,6 +34,9 @@ enum class EventKind : std::uint8_t {
   mapping_start,
   mapping_end,
   failed,
+  // No event: what the parser holds when nothing is pending. next() never
+  // gives it.
+  none,
 };
 
 /// The fast paths read the plainest lines of block collections straight
@@ -46,7 +50,7 @@ class Parser {
 
   /// The next event; after stream_end or failed it keeps giving that.
   [[nodiscard]] EventKind next() {
-    if (pending_ != EventKind::failed) return take_pending();
+    if (pending_ != EventKind::none) return take_pending();
     second_slot_ = false;
     return next_event();
   }
@@ -64,6 +68,11 @@ class Parser {
     return second_slot_ ? pending_collection_ : collection_;
   }
   [[nodiscard]] const ReadFailure& failure() const { return failure_; }
+  [[nodiscard]] std::string_view input() const {
+    return std::string_view(begin_, static_cast<std::size_t>(end_ - begin_));
+  }
+  /// The line breaks read so far: after stream_end, all of the input's.
+  [[nodiscard]] std::uint64_t line_breaks() const { return line_ - 1; }
   /// The place of the last event, for a handler that stops the read there.
   [[nodiscard]] Mark last_mark() const { return mark_at(p_); }
 
@@ -71,7 +80,7 @@ class Parser {
   /// the key of a block mapping whose ':' ends the line, and the fast paths
   /// are on.
   [[nodiscard]] bool may_skim_value() const {
-    return fast_paths_ == FastPaths::on && pending_ == EventKind::failed &&
+    return fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
            stream_phase_ == StreamPhase::root && !stack_.empty() &&
            stack_.back().kind == FrameKind::block_mapping &&
            stack_.back().phase == Phase::colon && end_ - p_ >= 4 &&
@@ -140,7 +149,7 @@ class Parser {
   struct BlockStart {
     const char* start;
     bool may_open;
-    const char* refusal;
+    Refusal refusal;
   };
   // The mapping of an implicit key: one to open (a block mapping, or a pair
   // in a flow sequence), or the innermost block mapping, already open.
@@ -150,7 +159,7 @@ class Parser {
   // Hands out the pending event where it lies, copying nothing.
   EventKind take_pending() {
     const EventKind kind = pending_;
-    pending_ = EventKind::failed;
+    pending_ = EventKind::none;
     second_slot_ = pending_in_second_slot_ ||
                    kind == EventKind::sequence_start ||
                    kind == EventKind::mapping_start;
@@ -167,8 +176,8 @@ class Parser {
     operator EventKind() const { return EventKind::failed; }
     operator bool() const { return false; }
   };
-  Failed fail(const char* message);
-  Failed fail_at(const char* where, const char* message);
+  Failed fail(Refusal refusal);
+  Failed fail_at(const char* where, Refusal refusal);
   /// A place on the current line, or (only a failure looks back so) before.
   [[nodiscard]] Mark mark_at(const char* where) const {
     if (where < line_start_) return mark_before_line(where);
@@ -252,8 +261,7 @@ class Parser {
                                   const Properties& inner);
   EventKind block_scalar_or_key(BlockSlot slot, const BlockStart& at,
                                 Properties& outer, const Properties& inner);
-  [[nodiscard]] std::optional<EventKind> block_entry_stop(
-      const char* misindented);
+  [[nodiscard]] std::optional<EventKind> block_entry_stop(Refusal misindented);
   EventKind block_sequence_entry();
   EventKind block_mapping_key();
   EventKind block_key();
@@ -373,10 +381,10 @@ class Parser {
   KeyScout scout_;
   std::string scratch_;
 
-  // An event found with the one before it; failed: none. A pending scalar
+  // An event found with the one before it, or none. A pending scalar
   // is in scalar_, or in pending_scalar_ when it is a value read with its
   // key; a pending collection start is in pending_collection_.
-  EventKind pending_ = EventKind::failed;
+  EventKind pending_ = EventKind::none;
   CollectionStart pending_collection_;
   Scalar pending_scalar_;
   bool pending_in_second_slot_ = false;

@@ -30,19 +30,19 @@ bool Parser::read_property(Properties& props, bool flow) {
   // An empty node may end at a flow indicator ([!, a]); content needs a
   // space before it, a flow collection's bracket too.
   if (!separated(p_, flow) || (p_ < end_ && (*p_ == '[' || *p_ == '{'))) {
-    return fail("a node's properties must be followed by a space");
+    return fail(Refusal::properties_without_space);
   }
   return true;
 }
 
 bool Parser::read_anchor(Properties& props) {
   if (!props.anchor.empty()) {
-    return fail("a node cannot have two anchors");
+    return fail(Refusal::two_anchors);
   }
   const char* name = p_ + 1;
   p_ = anchor_name_end(name, end_);
   if (p_ == name) {
-    return fail("an anchor needs a name");
+    return fail(Refusal::anchor_without_name);
   }
   props.anchor = std::string_view(name, static_cast<std::size_t>(p_ - name));
   return true;
@@ -50,7 +50,7 @@ bool Parser::read_anchor(Properties& props) {
 
 bool Parser::read_tag(Properties& props) {
   if (props.tag.form != TagForm::none) {
-    return fail("a node cannot have two tags");
+    return fail(Refusal::two_tags);
   }
   const char* start = p_++;
   if (p_ < end_ && *p_ == '<') return read_verbatim_tag(props);
@@ -66,11 +66,11 @@ bool Parser::read_tag(Properties& props) {
                                 static_cast<std::size_t>(suffix - start));
   const char* suffix_end = chars::uri_end(p_, end_, chars::tag_char);
   if (suffix_end == nullptr) {
-    return fail("a '%' in a tag must begin an escape such as %21");
+    return fail(Refusal::bad_tag_escape);
   }
   p_ = suffix_end;
   if (p_ == suffix && handle.size() > 1) {
-    return fail("a tag needs a suffix after its handle");
+    return fail(Refusal::tag_without_suffix);
   }
   props.tag =
       Tag{TagForm::shorthand, handle,
@@ -84,10 +84,10 @@ bool Parser::read_verbatim_tag(Properties& props) {
   p_ = chars::uri_end(p_, end_, chars::uri_char);
   if (p_ == nullptr) {
     p_ = uri;
-    return fail("a '%' in a tag must begin an escape such as %21");
+    return fail(Refusal::bad_tag_escape);
   }
   if (p_ == end_ || *p_ != '>' || p_ == uri) {
-    return fail("a verbatim tag must be written as !<uri>");
+    return fail(Refusal::bad_verbatim_tag);
   }
   props.tag = Tag{TagForm::verbatim,
                   {},
@@ -101,17 +101,16 @@ bool Parser::read_alias(bool flow) {
   const char* name = p_ + 1;
   p_ = anchor_name_end(name, end_);
   if (p_ == name) {
-    return fail("an alias needs a name");
+    return fail(Refusal::alias_without_name);
   }
   const std::string_view anchor(name, static_cast<std::size_t>(p_ - name));
   if (!anchors_.contains(anchor)) {
-    return fail_at(
-        star, "an alias to an anchor not defined before it in the document");
+    return fail_at(star, Refusal::alias_to_unknown_anchor);
   }
   alias_ = Alias{anchor, mark_at(star)};
   json_like_ = false;
   if (!separated(p_, flow)) {
-    return fail("an alias must be followed by a space");
+    return fail(Refusal::alias_without_space);
   }
   return true;
 }

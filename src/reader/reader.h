@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "reader/events.h"
 #include "reader/limits.h"
 #include "reader/parser.h"
@@ -25,9 +26,10 @@ namespace qelt::reader {
 
 /// What read_stream calls, one member per event. Each returns true to go
 /// on, false to stop the read, which then fails with stopped_by_handler; a
-/// handler that stops may say why with an optional member
+/// handler that stops may say why with optional members
 ///   std::string stop_reason() const;
-/// which then becomes the failure's message.
+///   base::FailureKind stop_kind() const;
+/// which then become the failure's message and kind.
 template <class H>
 concept Handler = requires(H& handler, const DocumentStart& document_start,
                            const DocumentEnd& document_end,
@@ -62,6 +64,11 @@ template <Handler H>
 [[nodiscard]] std::optional<ReadFailure> read_stream(
     std::string_view input, H& handler, FastPaths fast_paths = FastPaths::on);
 
+/// As above, with the caller's parser, which can then tell what it read.
+template <Handler H>
+[[nodiscard]] std::optional<ReadFailure> read_stream(Parser& parser,
+                                                     H& handler);
+
 namespace detail {
 
 template <Handler H>
@@ -88,16 +95,26 @@ template <Handler H>
     case EventKind::mapping_end:
       return handler.on_mapping_end();
     case EventKind::failed:
+    case EventKind::none:
       break;
   }
   return false;
 }
 
 template <class H>
-[[nodiscard]] ReadFailure stopped_by(const H& handler, Mark mark) {
-  ReadFailure failure{mark.line, mark.column, "stopped by the handler", true};
+[[nodiscard]] ReadFailure stopped_by(const H& handler, std::string_view input,
+                                     Mark mark) {
+  // A mark's column counts bytes; the user counts characters.
+  const std::string_view before =
+      input.substr(mark.offset - (mark.column - 1), mark.column - 1);
+  ReadFailure failure{
+      mark.line, base::count_characters(before) + 1, "stopped by the handler",
+      true,      base::FailureKind::internal,        mark.offset};
   if constexpr (requires { std::string(handler.stop_reason()); }) {
     failure.message = std::string(handler.stop_reason());
+  }
+  if constexpr (requires { base::FailureKind(handler.stop_kind()); }) {
+    failure.kind = handler.stop_kind();
   }
   return failure;
 }
@@ -105,27 +122,33 @@ template <class H>
 }  // namespace detail
 
 template <Handler H>
-std::optional<ReadFailure> read_stream(std::string_view input, H& handler,
-                                       FastPaths fast_paths) {
-  Parser parser(input, fast_paths);
+std::optional<ReadFailure> read_stream(Parser& parser, H& handler) {
   for (;;) {
     const EventKind kind = parser.next();
     if (kind == EventKind::failed) return parser.failure();
     if (!detail::deliver(kind, parser, handler)) {
-      return detail::stopped_by(handler, parser.last_mark());
+      return detail::stopped_by(handler, parser.input(), parser.last_mark());
     }
     if constexpr (SkippingHandler<H>) {
       if (kind == EventKind::scalar && parser.may_skim_value() &&
           handler.skips_value()) {
         if (const std::optional<std::uint64_t> nodes = parser.skim_value()) {
           if (!handler.on_skipped_value(*nodes)) {
-            return detail::stopped_by(handler, parser.last_mark());
+            return detail::stopped_by(handler, parser.input(),
+                                      parser.last_mark());
           }
         }
       }
     }
     if (kind == EventKind::stream_end) return std::nullopt;
   }
+}
+
+template <Handler H>
+std::optional<ReadFailure> read_stream(std::string_view input, H& handler,
+                                       FastPaths fast_paths) {
+  Parser parser(input, fast_paths);
+  return read_stream(parser, handler);
 }
 
 }  // namespace qelt::reader

@@ -10,7 +10,7 @@ namespace qelt::reader {
 // printable set, which no token may hold.
 bool Parser::printable_here() {
   if (p_ == end_ || !chars::outside_printable(p_, end_)) return true;
-  return fail("a character YAML does not allow");
+  return fail(Refusal::forbidden_character);
 }
 
 void Parser::set_text(const char* start, const char* end) {
@@ -138,23 +138,21 @@ bool Parser::fold_quoted_break(std::int64_t min_indent, std::size_t floor,
     while (q < end_ && *q == ' ') ++q;
     const auto indent = static_cast<std::int64_t>(q - p_);
     if (indent == 0 && at_document_marker(p_)) {
-      return fail("a document marker inside a quoted scalar");
+      return fail(Refusal::marker_in_quoted);
     }
     const char* spaces_end = q;
     while (q < end_ && chars::is_blank(*q)) ++q;
     if (q < end_ && chars::is_break(*q)) {
       // Short of the indentation only spaces may stand on an empty line.
       if (indent < min_indent && q != spaces_end) {
-        return fail_at(spaces_end,
-                       "a tab where a quoted scalar's line needs "
-                       "its indentation");
+        return fail_at(spaces_end, Refusal::tab_in_quoted_indentation);
       }
       ++empty_lines;
       p_ = q;
       continue;
     }
     if (indent < min_indent && q < end_) {
-      return fail("a quoted scalar's line is not indented enough");
+      return fail(Refusal::quoted_line_underindented);
     }
     p_ = q;
     break;
@@ -185,7 +183,7 @@ bool Parser::scan_single_quoted(std::int64_t min_indent) {
     p_ = skip_quoted_text(p_, '\'');
     scratch_.append(run, p_);
     if (p_ == end_) {
-      return fail_at(open, "a quoted scalar is not closed");
+      return fail_at(open, Refusal::unclosed_quoted);
     }
     if (*p_ == '\'') {
       if (p_ + 1 < end_ && p_[1] == '\'') {
@@ -197,7 +195,7 @@ bool Parser::scan_single_quoted(std::int64_t min_indent) {
       break;
     }
     if (!chars::is_break(*p_)) {
-      return fail("a control character in a quoted scalar");
+      return fail(Refusal::control_in_quoted);
     }
     multi_line_ = true;
     if (!fold_quoted_break(min_indent, 0, false)) return false;
@@ -230,7 +228,7 @@ bool Parser::read_double_quoted(const char* open, std::int64_t min_indent) {
     p_ = skip_quoted_text(p_, '"');
     scratch_.append(run, p_);
     if (p_ == end_) {
-      return fail_at(open, "a quoted scalar is not closed");
+      return fail_at(open, Refusal::unclosed_quoted);
     }
     const char c = *p_;
     if (c == '"') {
@@ -244,7 +242,7 @@ bool Parser::read_double_quoted(const char* open, std::int64_t min_indent) {
       multi_line_ = true;
       if (!fold_quoted_break(min_indent, floor, false)) return false;
     } else {
-      return fail("a control character in a quoted scalar");
+      return fail(Refusal::control_in_quoted);
     }
     floor = scratch_.size();
   }
@@ -258,7 +256,7 @@ bool Parser::read_escape(std::int64_t min_indent, std::size_t floor) {
     return fold_quoted_break(min_indent, floor, true);
   }
   if (!append_escape(p_, end_, scratch_)) {
-    return fail("an invalid escape in a double-quoted scalar");
+    return fail(Refusal::bad_escape);
   }
   return true;
 }

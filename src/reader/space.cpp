@@ -55,10 +55,10 @@ bool Parser::skip_flow_space() {
     const bool crossed = skip_to_token();
     if (!crossed || p_ == end_) return true;
     if (p_ == line_start_ && at_document_marker(p_)) {
-      return fail("a document marker inside a flow collection");
+      return fail(Refusal::marker_in_flow);
     }
     if (line_indent() < flow_min_indent_) {
-      return fail("a flow collection's line is not indented enough");
+      return fail(Refusal::flow_line_underindented);
     }
     return true;
   }
@@ -73,11 +73,11 @@ bool Parser::expect_line_end() {
   if (*p_ == '#' && p_ != before) {
     p_ = chars::printable_end(p_, end_);
     if (p_ < end_ && !chars::is_break(*p_)) {
-      return fail("a character YAML does not allow in a comment");
+      return fail(Refusal::forbidden_in_comment);
     }
     return true;
   }
-  return fail("unexpected text after a node");
+  return fail(Refusal::text_after_node);
 }
 
 bool Parser::at_document_marker(const char* p) const {

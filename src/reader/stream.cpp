@@ -24,7 +24,7 @@ EventKind Parser::before_document() {
       continue;
     }
     if (p_ == end_) {
-      if (directives_seen_) return fail("directives must be followed by '---'");
+      if (directives_seen_) return fail(Refusal::directives_without_start);
       stream_phase_ = StreamPhase::ended;
       return EventKind::stream_end;
     }
@@ -38,8 +38,8 @@ EventKind Parser::before_document() {
         p_ += 3;
         return start_document(true, marker);
       }
-      if (!any_document_) return fail("'...' before the first document");
-      if (directives_seen_) return fail("directives must be followed by '---'");
+      if (!any_document_) return fail(Refusal::end_before_first_document);
+      if (directives_seen_) return fail(Refusal::directives_without_start);
       p_ += 3;
       if (!expect_line_end()) return EventKind::failed;
       continue;
@@ -47,9 +47,9 @@ EventKind Parser::before_document() {
     // Only the first document may begin without "---": any other reaches
     // here after a "..." line.
     if (any_document_) {
-      return fail("a document after '...' must begin with '---'");
+      return fail(Refusal::bare_document_after_end);
     }
-    if (directives_seen_) return fail("directives must be followed by '---'");
+    if (directives_seen_) return fail(Refusal::directives_without_start);
     return start_document(false, p_);
   }
 }
@@ -81,7 +81,7 @@ EventKind Parser::after_root() {
     }
     return EventKind::document_end;
   }
-  return fail("unexpected text after the document's root node");
+  return fail(Refusal::text_after_root);
 }
 
 // A directive line: %YAML and %TAG are checked for their form only, other
@@ -98,19 +98,19 @@ bool Parser::read_directive() {
                                    static_cast<std::size_t>(name_end - name));
   directives_seen_ = true;
   if (directive.empty()) {
-    return fail("a directive needs a name");
+    return fail(Refusal::directive_without_name);
   }
   p_ = name_end;
   if (directive == "TAG") return read_tag_directive();
   if (directive != "YAML") {
     p_ = chars::printable_end(name, end_);
     if (p_ < end_ && !chars::is_break(*p_)) {
-      return fail("a character YAML does not allow in a directive");
+      return fail(Refusal::forbidden_in_directive);
     }
     return true;
   }
   if (yaml_directive_seen_) {
-    return fail("a second %YAML directive");
+    return fail(Refusal::second_yaml_directive);
   }
   yaml_directive_seen_ = true;
   const char* before = p_;
@@ -123,7 +123,7 @@ bool Parser::read_directive() {
   while (p_ < end_ && is_digit(*p_)) ++p_;
   if (before == version || !major || minor == p_ || minor[-1] != '.' ||
       !blank_or_end(p_)) {
-    return fail("a %YAML directive needs a version such as 1.2");
+    return fail(Refusal::yaml_directive_without_version);
   }
   return expect_line_end();
 }
@@ -133,14 +133,14 @@ bool Parser::read_tag_directive() {
   skip_blanks();
   const char* handle = p_;
   if (p_ == before || p_ == end_ || *p_ != '!') {
-    return fail("a %TAG directive needs a handle");
+    return fail(Refusal::tag_directive_without_handle);
   }
   ++p_;
   while (p_ < end_ && chars::is(*p_, chars::word)) ++p_;
   if (p_ < end_ && *p_ == '!') {
     ++p_;
   } else if (p_ != handle + 1) {
-    return fail("a tag handle ends with '!'");
+    return fail(Refusal::bad_tag_handle);
   }
   const std::string_view handle_text(handle,
                                      static_cast<std::size_t>(p_ - handle));
@@ -149,18 +149,18 @@ bool Parser::read_tag_directive() {
   const char* prefix = p_;
   if (p_ == before || p_ == end_ ||
       !(*p_ == '!' || (chars::is(*p_, chars::tag_char)))) {
-    return fail("a %TAG directive needs a prefix");
+    return fail(Refusal::tag_directive_without_prefix);
   }
   p_ = chars::uri_end(*p_ == '!' ? p_ + 1 : p_, end_, chars::uri_char);
   if (p_ == nullptr) {
     p_ = prefix;
-    return fail("a '%' in a tag prefix must begin an escape such as %21");
+    return fail(Refusal::bad_tag_prefix_escape);
   }
   if (!blank_or_end(p_)) {
-    return fail("a tag prefix holds a character it cannot hold");
+    return fail(Refusal::bad_tag_prefix_character);
   }
   if (!tag_handles_.insert(handle_text).second) {
-    return fail("a second %TAG directive for the same handle");
+    return fail(Refusal::second_tag_directive);
   }
   tag_directives_.push_back(TagDirective{
       handle_text,

@@ -33,7 +33,7 @@ TEST(documents, nesting_beyond_the_limit_prints_nothing_and_ends_with_101) {
   EXPECT_EQ(result.err, "");
 }
 
-// Issue 12: output that grows far beyond the input. Deep nesting indents
+// Output that grows far beyond the input. Deep nesting indents
 // every item by its depth (308 KB of input would print 800 MB), and aliases
 // within their allowance copy a deep anchor again and again (15 KB would
 // print 280 MB).
@@ -69,7 +69,7 @@ TEST(documents, output_beyond_its_budget_prints_nothing_and_ends_with_101) {
   }
 }
 
-// Issue 12: hostile input that once cost the square of its size. Keys
+// Hostile input that once cost the square of its size. Keys
 // worked out to crowd one stretch of the unseeded index (50,000 took 3 s)
 // print like any keys, in their order; a path of 130,000 segments, once
 // looked up to its end in each of a million documents (minutes), stops at

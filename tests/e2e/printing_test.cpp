@@ -39,7 +39,7 @@ TEST(printing, closed_output_pipe_ends_with_101_and_nothing_more) {
   EXPECT_EQ(expected.compare(0, result.out.size(), result.out), 0);
 }
 
-// Issue 12: an output open for reading only fails every write as one that
+// An output open for reading only fails every write as one that
 // is not open does (EBADF); it is a failed write all the same.
 TEST(printing, output_open_for_reading_only_is_a_failed_write) {
   auto options = piped({"web"}, kustomize_stream());
@@ -50,7 +50,7 @@ TEST(printing, output_open_for_reading_only_is_a_failed_write) {
   EXPECT_EQ(result.err, "");
 }
 
-// Issue 12: with memory for the first match but not the second (a 150 MB
+// With memory for the first match but not the second (a 150 MB
 // scalar under a 300 MB address space), nothing is printed. Sanitizers
 // reserve far more address space than that, so their builds skip it.
 TEST(printing, nothing_is_printed_when_a_later_match_runs_out_of_memory) {

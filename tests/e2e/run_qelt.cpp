@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace qelt::testing {
 namespace {
@@ -164,8 +165,12 @@ RunResult run_qelt(const RunOptions& options) {
   // The producer runs beside the reader so that neither side can block the
   // other.
   std::thread producer;
-  if (options.stdin_mode == StdinMode::pipe) {
-    const int fd = in_pipe.write;
+  // On a terminal the chunks are typed, and then it hangs up: the producer
+  // takes the master and closes it.
+  const bool typed = options.stdin_mode == StdinMode::terminal &&
+                     !options.stdin_chunks.empty();
+  if (options.stdin_mode == StdinMode::pipe || typed) {
+    const int fd = typed ? std::exchange(in_master, -1) : in_pipe.write;
     producer = std::thread([fd, &options] {
       for (const auto& chunk : options.stdin_chunks) {
         std::this_thread::sleep_for(chunk.delay);
@@ -182,6 +187,8 @@ RunResult run_qelt(const RunOptions& options) {
   int live_out = out_fd;
   if (options.stdout_mode == StdoutMode::terminal)
     out_master = -1;  // live_out owns it
+  // 0: a reader gone before anything was written, as `qelt ... | true`.
+  if (options.close_stdout_after == 0) close_fd(live_out);
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   while (live_out >= 0 || err_fd >= 0) {
     pollfd fds[2] = {{live_out, POLLIN, 0}, {err_fd, POLLIN, 0}};

@@ -12,7 +12,8 @@ namespace qelt::testing {
 enum class StdinMode {
   pipe,      // the chunks below, then end of input
   closed,    // descriptor 0 not open
-  terminal,  // a pseudo-terminal on which nothing is typed
+  terminal,  // a pseudo-terminal: the chunks typed, then a hang-up; or
+             // with no chunks, nothing typed
   dev_null,  // /dev/null
 };
 
@@ -34,7 +35,8 @@ struct RunOptions {
   StdinMode stdin_mode = StdinMode::pipe;
   std::vector<StdinChunk> stdin_chunks;
   StdoutMode stdout_mode = StdoutMode::pipe;
-  /// With a pipe: close the reading end once this many bytes have arrived.
+  /// With a pipe: close the reading end once this many bytes have arrived
+  /// (0: at once, before the child writes anything).
   std::size_t close_stdout_after = static_cast<std::size_t>(-1);
   std::chrono::milliseconds timeout{30000};
   /// When not 0: the child's address space limit in bytes, as prlimit --as.

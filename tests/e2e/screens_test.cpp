@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -44,7 +45,8 @@ struct RefusedRun {
   std::string written;  // what reached the file
 };
 
-RefusedRun run_refused(Refusal refusal, std::vector<std::string> args) {
+RefusedRun run_refused(Refusal refusal, std::vector<std::string> args,
+                       std::vector<std::string> env = {}) {
   char dir_template[] = "/tmp/qelt_screens_XXXXXX";
   const std::string dir = ::mkdtemp(dir_template);
   const std::string file = dir + "/out";
@@ -59,6 +61,7 @@ RefusedRun run_refused(Refusal refusal, std::vector<std::string> args) {
   options.args = {"-c", script, qelt_binary()};
   options.args.insert(options.args.end(), args.begin(), args.end());
   options.stdin_mode = StdinMode::dev_null;
+  options.env = std::move(env);
   RefusedRun run{run_qelt(options), read_or_empty(file)};
   ::unlink(file.c_str());
   ::rmdir(dir.c_str());
@@ -66,36 +69,97 @@ RefusedRun run_refused(Refusal refusal, std::vector<std::string> args) {
 }
 
 TEST(screens, write_failing_while_a_screen_prints) {
-  // The failure screen's failed write is a second stop inside the hook, so
-  // it aborts; the help screen's is an ordinary silent stop.
+  // A failure screen that cannot be written ends the run as any other
+  // failed write does: 101, no abort, nothing on standard error unless
+  // QELT_VERBOSE asks, and then one line that names the failed write.
   struct Case {
     std::string_view screen;  // the golden case holding the whole screen
     std::vector<std::string> args;
-    bool aborts;
   };
   const Case cases[] = {
-      {"failure_invalid_parameter", {"a", "b", "c"}, true},
-      {"help_plain", {}, false},
+      {"failure_invalid_parameter", {"a", "b", "c"}},
+      {"help_plain", {}},
   };
   for (const Case& c : cases) {
     const std::string screen = golden_stdout(std::string(c.screen));
     ASSERT_GT(screen.size(), 512u);
     for (const Refusal refusal : {Refusal::full_device, Refusal::size_limit}) {
-      SCOPED_TRACE(std::string(c.screen) + " " +
-                   std::to_string(static_cast<int>(refusal)));
-      const RefusedRun run = run_refused(refusal, c.args);
-      EXPECT_EQ(run.written, refusal == Refusal::full_device
-                                 ? std::string()
-                                 : screen.substr(0, 512));
-      if (c.aborts) {
-        EXPECT_EQ(run.result.signal, SIGABRT);
-        // A short notice on standard error is allowed here, and only here.
-        EXPECT_LT(run.result.err.size(), 200u);
-        EXPECT_EQ(run.result.err.find('\x1b'), std::string::npos);
-      } else {
+      for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(std::string(c.screen) + " " +
+                     std::to_string(static_cast<int>(refusal)) +
+                     (verbose ? " verbose" : ""));
+        const RefusedRun run =
+            run_refused(refusal, c.args,
+                        verbose ? std::vector<std::string>{"QELT_VERBOSE=1"}
+                                : std::vector<std::string>{});
+        EXPECT_EQ(run.written, refusal == Refusal::full_device
+                                   ? std::string()
+                                   : screen.substr(0, 512));
         EXPECT_EQ(run.result.signal, 0);
         EXPECT_EQ(run.result.status, 101);
-        EXPECT_EQ(run.result.err, "");
+        if (verbose) {
+          EXPECT_TRUE(run.result.err.starts_with("qelt: write failed: "))
+              << run.result.err;
+          EXPECT_EQ(
+              std::count(run.result.err.begin(), run.result.err.end(), '\n'),
+              1);
+          EXPECT_TRUE(run.result.err.ends_with("\n"));
+        } else {
+          EXPECT_EQ(run.result.err, "");
+        }
+      }
+    }
+  }
+}
+
+TEST(screens, failure_screen_to_a_gone_reader_or_a_read_only_output) {
+  // A reader that has gone (qelt x | true), and a standard output open for
+  // reading only: the screen's write fails, and the run ends as any failed
+  // write does.
+  struct Case {
+    std::string_view name;
+    std::vector<std::string> args;
+    std::string input;
+    StdoutMode stdout_mode;
+    std::size_t close_after;
+  };
+  const Case cases[] = {
+      {"no match, reader gone",
+       {"y"},
+       "metadata: {name: x}\n",
+       StdoutMode::pipe,
+       0},
+      {"no data, reader gone", {"x"}, "", StdoutMode::pipe, 0},
+      {"bad arguments, read-only output",
+       {"a", "b", "c"},
+       "",
+       StdoutMode::read_only,
+       static_cast<std::size_t>(-1)},
+      {"no match, read-only output",
+       {"y"},
+       "metadata: {name: x}\n",
+       StdoutMode::read_only,
+       static_cast<std::size_t>(-1)},
+  };
+  for (const Case& c : cases) {
+    for (const bool verbose : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (verbose ? " verbose" : ""));
+      RunOptions options = qelt::testing::piped(
+          c.args, c.input,
+          verbose ? std::vector<std::string>{"QELT_VERBOSE=1"}
+                  : std::vector<std::string>{});
+      options.stdout_mode = c.stdout_mode;
+      options.close_stdout_after = c.close_after;
+      const RunResult result = run_qelt(options);
+      EXPECT_EQ(result.signal, 0);
+      EXPECT_EQ(result.status, 101);
+      if (verbose) {
+        EXPECT_TRUE(
+            result.err.starts_with("qelt: write failed: standard "
+                                   "output: "))
+            << result.err;
+      } else {
+        EXPECT_EQ(result.err, "");
       }
     }
   }

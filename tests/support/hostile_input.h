@@ -1,6 +1,7 @@
 // Hostile inputs that tests and benchmarks share: mapping keys chosen to
-// crowd one stretch of slots under the unseeded hash the mapping index once
-// used (issue 12), and ordinary keys of the same form to set beside them.
+// crowd one stretch of slots under an unseeded hash (the mapping index is
+// keyed per run, so they must not), and ordinary keys of the same form to
+// set beside them.
 #pragma once
 
 #include <cstddef>

@@ -20,9 +20,12 @@
 
 #include "app/print_matches.h"
 #include "app/search.h"
+#include "base/failure.h"
 #include "base/utf8.h"
 #include "document/match.h"
 #include "pipin/pump.h"
+#include "support/pump_on.h"
+#include "support/whole_match.h"
 
 namespace qelt::testing {
 
@@ -30,6 +33,20 @@ struct Found {
   bool data = false;
   bool failed = false;
   std::string text;  // the matches as printed
+  // The failure's kind and place in the stream (the alias allowance's has
+  // none: pieces may find it past the alias that went over).
+  base::FailureKind kind = base::FailureKind::internal;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+
+  void set_failure(const base::Failure& failure) {
+    failed = true;
+    kind = failure.kind;
+    if (kind != base::FailureKind::alias_budget) {
+      line = failure.line;
+      column = failure.column;
+    }
+  }
 
   bool operator==(const Found&) const = default;
 };
@@ -42,20 +59,23 @@ inline Found search_whole(
   Found found;
   found.data = !input.empty();
   if (!base::is_valid_utf8(input)) {
-    found.failed = true;
+    const base::TextPlace place =
+        base::place_in(input, base::valid_utf8_prefix(input));
+    found.set_failure(base::Failure(base::FailureKind::invalid_utf8, "",
+                                    place.line, place.column));
     return found;
   }
   const document::LoadResult loaded =
-      document::load_matches(input, path, value, fast_paths);
+      load_matches(input, path, value, fast_paths);
   if (!loaded.ok()) {
-    found.failed = true;
+    found.set_failure(loaded.failure());
     return found;
   }
   // Rendered whole under the budget of the whole input, as one run would.
   app::RenderedMatches rendered(app::output_budget(input.size()));
   for (const document::Node* root : loaded.documents().roots()) {
     if (!rendered.try_add(*root)) {
-      found.failed = true;
+      found.set_failure(base::Failure(base::FailureKind::output_budget, ""));
       return found;
     }
   }
@@ -79,6 +99,7 @@ struct Delivery {
 inline Found search_streamed(std::string_view input, std::string_view path,
                              std::string_view value, const Delivery& delivery) {
   ::signal(SIGPIPE, SIG_IGN);
+  const int threads_before = thread_count();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::thread writer([fd = fds[1], input, delivery] {
@@ -101,12 +122,12 @@ inline Found search_streamed(std::string_view input, std::string_view path,
   options.piece_bytes = delivery.piece_bytes;
   Found found;
   {
-    pipin::PieceSource source = pipin::start_pump_on(fds[0], options);
+    pipin::PieceSource source = start_pump_on(fds[0], options);
     const app::SearchQuery query{document::split_node_path(path), value};
     app::SearchOutcome outcome =
         app::search_input(source, query, delivery.threads);
     found.data = outcome.data_arrived;
-    found.failed = outcome.failure.has_value();
+    if (outcome.failure) found.set_failure(*outcome.failure);
     if (!found.failed) {
       for (const std::string& block : outcome.matches) found.text += block;
     }
@@ -114,10 +135,8 @@ inline Found search_streamed(std::string_view input, std::string_view path,
     // is waited for here so that nothing of it outlives the call.
     source.abandon();
     writer.join();
-    for (int i = 0; i < 10000 && source.pump_running(); ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
   }
+  wait_for_threads(threads_before);
   return found;
 }
 

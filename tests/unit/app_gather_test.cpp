@@ -15,6 +15,7 @@
 
 #include "app/gather.h"
 #include "base/fatal_stop.h"
+#include "support/gather_input.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ TEST(read_attempt_limit, rejected_values_are_composed_stops) {
       ADD_FAILURE() << "no stop raised";
     } catch (const FatalStop& stop) {
       EXPECT_EQ(stop.kind(), StopKind::composed);
+      EXPECT_EQ(stop.failure().kind, qelt::base::FailureKind::bad_setting);
+      EXPECT_TRUE(stop.message().starts_with("QELT_LIMIT_ATTEMPT=\""));
     }
   }
 }
@@ -87,8 +90,8 @@ TEST(read_attempt_limit, rejected_values_are_composed_stops) {
 
 namespace {
 
-using qelt::app::gather_input;
-using qelt::app::GatheredInput;
+using qelt::testing::gather_input;
+using qelt::testing::GatheredInput;
 
 struct Chunk {
   int delay_ms = 0;  // waited before the bytes are written

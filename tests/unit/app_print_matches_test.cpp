@@ -14,7 +14,7 @@
 namespace {
 
 using qelt::app::output_budget;
-using qelt::app::print_matches;
+using qelt::app::RenderedMatches;
 using qelt::document::Node;
 using qelt::testing::integer;
 using qelt::testing::StdoutCapture;
@@ -23,9 +23,10 @@ using qelt::testing::TreeBuilder;
 
 constexpr std::uint64_t ample = std::uint64_t{1} << 30;
 
-// Runs print_matches with standard output captured (or pointed at path,
-// opened in mode); gives what was printed and whether a composed stop
-// ended it.
+// Renders documents within budget, as the search does, and prints them all
+// as the run does, with standard output captured (or pointed at path,
+// opened in mode): gives what was printed and whether it stopped short, at
+// the budget or at a failed write.
 struct Printed {
   std::string out;
   bool stopped = false;
@@ -37,9 +38,16 @@ Printed print_captured(const std::vector<const Node*>& documents,
   Printed printed;
   StdoutCapture capture(path, mode);
   try {
-    print_matches(documents, budget);
+    RenderedMatches rendered(budget);
+    for (const Node* document : documents) {
+      if (!rendered.try_add(*document)) printed.stopped = true;
+    }
+    if (!printed.stopped) {
+      qelt::app::print_rendered(std::move(rendered).take_blocks());
+    }
   } catch (const qelt::base::FatalStop& stop) {
     EXPECT_EQ(stop.kind(), qelt::base::StopKind::composed);
+    EXPECT_EQ(stop.failure().kind, qelt::base::FailureKind::write_failed);
     printed.stopped = true;
   }
   printed.out = capture.finish();
@@ -59,9 +67,9 @@ TEST(print_matches, each_document_is_followed_by_one_line_break) {
             "---\nname: web\nports:\n  - 80\n");
 }
 
-// Issue 12: every match is written out in full before anything is printed,
-// so a later match that cannot be (here: beyond the budget) leaves the
-// output empty, not holding the earlier ones.
+// Every match is written out in full before anything is printed, so a later
+// match that cannot be (here: beyond the budget) leaves the output empty,
+// not holding the earlier ones.
 TEST(print_matches, nothing_is_printed_unless_every_match_fits) {
   TreeBuilder tree;
   const Node small = tree.map({{text("name"), text("web")}});  // 14 bytes
@@ -89,9 +97,9 @@ TEST(print_matches, nothing_is_printed_unless_every_match_fits) {
 
 TEST(print_matches, failed_write_is_a_composed_stop) {
   const Node document = text("web");
-  // /dev/full refuses every write; an output open for reading only
-  // (issue 12) fails with the same error as one that is not open at all,
-  // but it is a failed write all the same.
+  // /dev/full refuses every write; an output open for reading only fails
+  // with the same error as one that is not open at all, but it is a failed
+  // write all the same.
   for (const auto& [path, mode] :
        {std::pair{"/dev/full", "w"}, std::pair{"/dev/null", "r"}}) {
     SCOPED_TRACE(path);

@@ -53,6 +53,11 @@ void expect_same_everywhere(std::string_view input,
           EXPECT_EQ(streamed.data, whole.data);
           EXPECT_EQ(streamed.failed, whole.failed);
           EXPECT_EQ(streamed.text, whole.text);
+          // The same failure at the same place of the stream, however the
+          // input came in pieces.
+          EXPECT_EQ(streamed.kind, whole.kind);
+          EXPECT_EQ(streamed.line, whole.line);
+          EXPECT_EQ(streamed.column, whole.column);
         }
       }
     }
@@ -116,6 +121,12 @@ TEST(search_input, agrees_with_one_reader_of_the_whole_stream) {
        wide_document(12000) + copying_document(1200) + web},
       {"copies over the allowance in one document",
        web + copying_document(1300)},
+      // Read alone, the last document fails at its end; read after the
+      // others, its copies go over the allowance first.
+      {"copies over the allowance before a fault later on",
+       repeated(copying_document(500), 3) + "bad: [a\n"},
+      {"a fault on a line after a lone carriage return",
+       repeated(web, 20) + "---\ra: 1\r\nb: [x]]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -23,10 +24,12 @@ using qelt::document::Node;
 using qelt::document::NodeKind;
 using namespace std::string_view_literals;
 
-// The outcome of a fed script: documents, or the handler's stop reason.
+// The outcome of a fed script: documents, or the handler's stop reason
+// and the kind of failure it makes.
 struct Fed {
   DocumentList documents;
   std::optional<std::string> stopped;
+  qelt::base::FailureKind stopped_kind = qelt::base::FailureKind::internal;
 };
 
 Fed feed(std::string_view script,
@@ -35,6 +38,7 @@ Fed feed(std::string_view script,
   DocumentBuilder builder(fed.documents, keep);
   if (!qelt::testing::feed_events(script, builder)) {
     fed.stopped = std::string(builder.stop_reason());
+    fed.stopped_kind = builder.stop_kind();
   }
   return fed;
 }
@@ -255,7 +259,7 @@ TEST(loader_mapping, thousands_of_keys_given_three_times) {
   EXPECT_EQ(root.lookup_key("k12345").integer(), 2);
 }
 
-// Issue 12: keys that once crowded one stretch of the index load like any
+// Keys that once crowded one stretch of the index load like any
 // others: in input order, a repeated one moved to the end, each found. The
 // anchor table takes them as names as well.
 TEST(loader_mapping, flooding_keys_keep_the_input_order) {
@@ -338,7 +342,9 @@ TEST(loader_aliases, alias_without_an_earlier_anchor_in_its_document_fails) {
            "+DOC\n=VAL &a :1\n-DOC\n+DOC\n=ALI *a\n-DOC"sv,
        }) {
     SCOPED_TRACE(std::string(events));
-    EXPECT_NE(feed(events).stopped, std::nullopt);
+    const Fed fed = feed(events);
+    EXPECT_NE(fed.stopped, std::nullopt);
+    EXPECT_EQ(fed.stopped_kind, qelt::base::FailureKind::malformed_input);
   }
 }
 
@@ -359,6 +365,8 @@ std::string laughs(int levels, int width) {
 TEST(loader_aliases, expansion_beyond_the_allowance_fails) {
   const Fed fed = feed(laughs(10, 10));
   EXPECT_NE(fed.stopped, std::nullopt);
+  // The search reads a piece again from the account before it by this kind.
+  EXPECT_EQ(fed.stopped_kind, qelt::base::FailureKind::alias_budget);
   // A small expansion is within the allowance.
   const Fed small = feed(laughs(4, 10));
   ASSERT_EQ(small.stopped, std::nullopt);
@@ -424,7 +432,7 @@ void expect_trees(std::span<const TextCase> cases) {
     SCOPED_TRACE(std::string(c.yaml));
     const qelt::document::LoadResult result =
         qelt::document::load_documents(c.yaml);
-    ASSERT_TRUE(result.ok()) << result.failure().message;
+    ASSERT_TRUE(result.ok()) << result.failure().detail;
     EXPECT_EQ(describe(result.documents()), c.tree);
   }
 }
@@ -469,19 +477,36 @@ TEST(load_documents, loading_rules_on_written_yaml) {
 }
 
 TEST(load_documents, malformed_anywhere_is_a_failure_without_documents) {
-  for (const std::string_view yaml : {
-           "a: 1\n...\nb: 2\n"sv,
-           "...\na: 1\n"sv,
-           "a: &x 1\n---\nb: *x\n"sv,
-           "a: *x\n"sv,
-           "a: 1\n---\nb: [1, 2\n"sv,
-           "a: 1\n---\nb: 'open\n"sv,
-       }) {
-    SCOPED_TRACE(std::string(yaml));
+  using qelt::base::FailureKind;
+  struct Case {
+    std::string_view yaml;
+    FailureKind kind;
+    std::uint64_t line;
+  };
+  const std::string aliases =
+      "a: &a [x, x, x, x, x, x, x, x, x, x]\n"
+      "b: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
+      "c: &c [*b, *b, *b, *b, *b, *b, *b, *b, *b, *b]\n"
+      "d: &d [*c, *c, *c, *c, *c, *c, *c, *c, *c, *c]\n"
+      "e: &e [*d, *d, *d, *d, *d, *d, *d, *d, *d, *d]\n";
+  const std::string deep = "a:\n  b: " + std::string(10000, '{');
+  const Case cases[] = {
+      {"a: 1\n...\nb: 2\n", FailureKind::malformed_input, 3},
+      {"...\na: 1\n", FailureKind::malformed_input, 1},
+      {"a: &x 1\n---\nb: *x\n", FailureKind::malformed_input, 3},
+      {"a: *x\n", FailureKind::malformed_input, 1},
+      {"a: 1\n---\nb: [1, 2\n", FailureKind::malformed_input, 4},
+      {"a: 1\n---\nb: 'open\n", FailureKind::malformed_input, 3},
+      {aliases, FailureKind::alias_budget, 5},
+      {deep, FailureKind::nesting_too_deep, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.yaml.substr(0, 60)));
     const qelt::document::LoadResult result =
-        qelt::document::load_documents(yaml);
+        qelt::document::load_documents(c.yaml);
     ASSERT_FALSE(result.ok());
-    EXPECT_GE(result.failure().line, 1u);
+    EXPECT_EQ(result.failure().kind, c.kind) << result.failure().detail;
+    EXPECT_EQ(result.failure().line, c.line);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "document/matching_loader.h"
 #include "document/node.h"
 #include "reader/events.h"
+#include "support/whole_match.h"
 #include "unit/reader_event_script.h"
 
 namespace {
@@ -129,7 +130,7 @@ TEST(document_matches, roots_that_are_not_mappings_never_match) {
       Node::make_text(""),           Node::make_null(),
       Node::make_integer(0),         qelt::document::bad_value(),
   };
-  // Issue 12: a long path stops at the root, whatever its length.
+  // A long path stops at the root, whatever its length.
   const std::string long_path(100000, '.');
   for (const Node& root : roots) {
     for (const std::string_view path :
@@ -179,7 +180,7 @@ TEST(find_matches, gives_every_matching_position_in_ascending_order) {
   };
   for (const auto& c : cases) {
     const qelt::document::DocumentList documents = named_documents(c.names);
-    EXPECT_EQ(qelt::document::find_matches(documents, "metadata.name", "web"),
+    EXPECT_EQ(qelt::testing::find_matches(documents, "metadata.name", "web"),
               c.matches);
   }
 }
@@ -208,7 +209,7 @@ void expect_matching_loader_agrees(const MatchingCase& c) {
   if (!all_loaded) return;
 
   const std::vector<std::size_t> positions =
-      qelt::document::find_matches(all, c.path, c.search);
+      qelt::testing::find_matches(all, c.path, c.search);
   EXPECT_EQ(positions, c.positions);
   EXPECT_EQ(loader.positions(), positions);
   EXPECT_EQ(loader.tally().nodes_copied, builder.tally().nodes_copied);
@@ -347,7 +348,7 @@ TEST(load_matches, keeps_exactly_what_find_matches_picks) {
       "---\n"
       "---\n'': web\nmetadata: {'': web, name: '42'}\nn: 7\n";
   const qelt::document::LoadResult all = qelt::document::load_documents(stream);
-  ASSERT_TRUE(all.ok()) << all.failure().message;
+  ASSERT_TRUE(all.ok()) << all.failure().detail;
   struct Case {
     std::string_view path;
     std::string_view search;
@@ -360,10 +361,10 @@ TEST(load_matches, keeps_exactly_what_find_matches_picks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " = " + std::string(c.search));
-    EXPECT_EQ(qelt::document::find_matches(all.documents(), c.path, c.search),
+    EXPECT_EQ(qelt::testing::find_matches(all.documents(), c.path, c.search),
               c.positions);
     const qelt::document::LoadResult kept =
-        qelt::document::load_matches(stream, c.path, c.search);
+        qelt::testing::load_matches(stream, c.path, c.search);
     ASSERT_TRUE(kept.ok());
     ASSERT_EQ(kept.documents().size(), c.positions.size());
     for (std::size_t i = 0; i < c.positions.size(); ++i) {
@@ -373,7 +374,7 @@ TEST(load_matches, keeps_exactly_what_find_matches_picks) {
 }
 
 TEST(load_matches, a_fault_after_the_matches_keeps_nothing) {
-  const qelt::document::LoadResult result = qelt::document::load_matches(
+  const qelt::document::LoadResult result = qelt::testing::load_matches(
       "metadata: {name: web}\n---\nmetadata: [web\n", "metadata.name", "web");
   EXPECT_FALSE(result.ok());
 }

@@ -143,7 +143,7 @@ TEST(hash_node, equal_nodes_hash_alike_and_a_text_key_as_its_node) {
   }
 }
 
-// Issue 12: keys worked out against the unseeded hash all crowd the first
+// Keys worked out against the unseeded hash all crowd the first
 // slots of the index; under the run's key they spread like any keys.
 TEST(hash_node, flooding_keys_spread_over_the_slots) {
   using qelt::testing::flooding_slots;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pipin/pump.h"
+#include "support/pump_on.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using qelt::pipin::Piece;
 using qelt::pipin::PieceSource;
 using qelt::pipin::PumpEnd;
 using qelt::pipin::PumpOptions;
-using qelt::pipin::start_pump_on;
+using qelt::testing::start_pump_on;
 
 struct Write {
   int delay_ms = 0;  // waited before the bytes are written
@@ -130,7 +131,9 @@ TEST(pump, failed_read_is_told_as_a_value) {
   PieceSource source = start_pump_on(directory);
   EXPECT_FALSE(source.next().has_value());
   const PumpEnd end = source.end();
-  EXPECT_TRUE(end.failure.has_value());
+  ASSERT_TRUE(end.failure.has_value());
+  EXPECT_EQ(end.failure->kind, qelt::base::FailureKind::read_failed);
+  EXPECT_EQ(end.failure->detail, "standard input: Is a directory");
   EXPECT_EQ(end.bytes, 0U);
 }
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "support/read_file.h"
 #include "support/skipping_formatter.h"
 #include "tools/event_format.h"
@@ -194,7 +196,7 @@ TEST(read_stream, flow_collections) {
   for (const Case& c : cases) expect_events(c);
 }
 
-// Issue 8: after a quoted key the value may touch the ':', as minified
+// After a quoted key the value may touch the ':', as minified
 // JSON writes it; brackets and ": " inside such a value are text, and must
 // not make an enclosing collection look like a key.
 TEST(read_stream, compact_json_values_touch_their_colon) {
@@ -262,7 +264,7 @@ TEST(read_stream, implicit_key_length_counts_characters) {
   expect_failure("[[" + emoji + "\xf0\x9f\x98\x80]: b]");
 }
 
-// Issue 10: on a long line of flow collections each bracket is judged
+// On a long line of flow collections each bracket is judged
 // without a skim of the line, and a key far along it is still found,
 // beside brackets and ": " that quotes hold.
 TEST(read_stream, keys_far_along_a_long_flow_line) {
@@ -297,7 +299,7 @@ TEST(read_stream, plain_and_quoted_scalars) {
       {"\"a  \\\n   b \\t\n c\"",
        "+STR\n+DOC\n=VAL \"a  b \\t c\n-DOC\n-STR\n"},
       {"\"a \n\n\n b\"", "+STR\n+DOC\n=VAL \"a\\n\\nb\n-DOC\n-STR\n"},
-      // Issue 8: a JSON surrogate pair is one character; DEL is text inside
+      // A JSON surrogate pair is one character; DEL is text inside
       // quotes; at the top level a quoted scalar's lines need no
       // indentation, so a line of only a tab is an empty line there.
       {R"({"a": "\uD83D\uDE00"})",
@@ -316,7 +318,7 @@ TEST(read_stream, plain_and_quoted_scalars) {
   for (const Case& c : cases) expect_events(c);
 }
 
-// Issue 8: what YAML 1.2.2 refuses and the reader once let through. Each
+// What YAML 1.2.2 refuses and the reader once let through. Each
 // beside a near form that stays right.
 TEST(read_stream, refuses_what_the_grammar_refuses) {
   constexpr std::string_view refused[] = {
@@ -377,7 +379,7 @@ TEST(read_stream, block_scalars) {
   for (const Case& c : cases) expect_events(c);
 }
 
-// Issue 8: the end of the input stands in for the last line break, and
+// The end of the input stands in for the last line break, and
 // there is then none to keep; nor does a last line of only spaces make an
 // empty line without one.
 TEST(read_stream, block_scalars_ending_the_input) {
@@ -426,7 +428,7 @@ TEST(read_stream, line_breaks_and_byte_order_marks) {
   for (const Case& c : cases) expect_events(c);
 }
 
-// Issues 8 and 12: outside quoted scalars only YAML's printable set (a
+// Outside quoted scalars only YAML's printable set (a
 // byte-order mark only where a stream or document may begin); inside them
 // tab and everything from 0x20 up.
 TEST(read_stream, one_character_set) {
@@ -713,6 +715,47 @@ TEST(read_stream, fast_paths_give_the_events_of_the_general_path) {
     SCOPED_TRACE(input);
     EXPECT_EQ(detailed_events(input, FastPaths::on),
               detailed_events(input, FastPaths::off));
+    // The search adds up the line breaks of the pieces before a failure
+    // from what the parser counted: every one, on either path.
+    const std::uint64_t breaks = base::place_in(input, input.size()).line - 1;
+    for (const FastPaths paths : {FastPaths::on, FastPaths::off}) {
+      Parser parser(input, paths);
+      EventFormatter formatter;
+      if (!read_stream(parser, formatter)) {
+        EXPECT_EQ(parser.line_breaks(), breaks);
+      }
+    }
+  }
+}
+
+// What the reader refuses, of which kind, and where: the line and column
+// (in characters) of the text read, a lone carriage return and a carriage
+// return with its line feed each one line break.
+TEST(read_stream, failures_give_their_kind_and_place) {
+  struct Refusal {
+    std::string_view yaml;
+    base::FailureKind kind;
+    std::uint64_t line;
+    std::uint64_t column;
+  };
+  const std::string deep(max_nesting_depth + 1, '[');
+  const Refusal cases[] = {
+      {"a: 1\nb: [x,\n", base::FailureKind::malformed_input, 3, 1},
+      {"a: 1\rb: [x,\r", base::FailureKind::malformed_input, 3, 1},
+      {"a: 1\r\nb: [x]]\r\n", base::FailureKind::malformed_input, 2, 7},
+      {"\xc3\xa9\xc3\xa9: [x]]\n", base::FailureKind::malformed_input, 1, 8},
+      {"- \xe2\x82\xac: b: c\n", base::FailureKind::malformed_input, 1, 7},
+      {deep, base::FailureKind::nesting_too_deep, 1, max_nesting_depth + 1},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.yaml.substr(0, 40));
+    EventFormatter recorder;
+    const auto failure = read_stream(c.yaml, recorder);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->stopped_by_handler);
+    EXPECT_EQ(failure->kind, c.kind);
+    EXPECT_EQ(failure->line, c.line);
+    EXPECT_EQ(failure->column, c.column) << failure->message;
   }
 }
 

@@ -45,8 +45,8 @@ TEST(append_escape, decodes_every_escape_and_refuses_the_rest) {
       {"'", "", 0},
       {"x4", "", 0},   // too short
       {"x4g", "", 0},  // not hexadecimal
-      // A surrogate pair, as JSON escapes characters beyond U+FFFF (issue
-      // 8); lone surrogates and pairs in the wrong order are refused.
+      // A surrogate pair, as JSON escapes characters beyond U+FFFF; lone
+      // surrogates and pairs in the wrong order are refused.
       {"uD83D\\uDE00x", "\xf0\x9f\x98\x80", 11},
       {"udbff\\udfff", "\xf4\x8f\xbf\xbf", 11},
       {"uD800", "", 0},

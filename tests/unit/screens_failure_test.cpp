@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,15 +16,22 @@ using qelt::testing::joined;
 using qelt::testing::StdoutCapture;
 using qelt::testing::without_escapes;
 
+using qelt::base::Failure;
+using qelt::base::FailureKind;
 using qelt::base::FatalStop;
-using qelt::base::SourcePlace;
 using qelt::base::StopKind;
 using qelt::screens::failure_hook;
 using qelt::screens::failure_prints;
 using qelt::screens::Prints;
 
-FatalStop fixed(std::string message) {
-  return FatalStop(StopKind::fixed, std::move(message), SourcePlace::here());
+FatalStop fixed(FailureKind kind, std::string message) {
+  return FatalStop(StopKind::fixed, Failure(kind, std::move(message)));
+}
+
+FatalStop composed(FailureKind kind, std::string detail, std::uint64_t line = 0,
+                   std::uint64_t column = 0) {
+  return FatalStop(StopKind::composed,
+                   Failure(kind, std::move(detail), line, column));
 }
 
 std::string separator_line() {
@@ -59,40 +67,40 @@ std::string plain_screen(std::string_view message, bool with_usage) {
   return screen;
 }
 
-TEST(failure_prints, screen_by_message) {
+TEST(failure_prints, screen_by_kind) {
   struct Case {
+    FailureKind kind;
     std::string_view message;
     bool with_usage;
   };
   constexpr Case cases[] = {
-      {"invalid parameter. Type qelt for help", true},
-      {"you must send data using pipe. Type qelt for help", true},
-      {"no match found for specified pattern", false},
-      // Only the exact 36 bytes leave the usage block out.
-      {"no match found for specified pattern.", true},
-      {"no match found for specified patter", true},
-      {"No match found for specified pattern", true},
-      {"ab", true},
+      {FailureKind::bad_arguments, "invalid parameter. Type qelt for help",
+       true},
+      {FailureKind::no_data,
+       "you must send data using pipe. Type qelt for help", true},
+      {FailureKind::no_match, "no match found for specified pattern", false},
+      // The kind decides, not the text.
+      {FailureKind::no_data, "no match found for specified pattern", true},
+      {FailureKind::no_match, "no match found for specified pattern.", false},
+      {FailureKind::bad_arguments, "ab", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const std::string plain =
-        joined(failure_prints(fixed(std::string(c.message)), false));
+    const FatalStop stop = fixed(c.kind, std::string(c.message));
+    const std::string plain = joined(failure_prints(stop, false));
     EXPECT_EQ(plain, plain_screen(c.message, c.with_usage));
-    const std::string colored =
-        joined(failure_prints(fixed(std::string(c.message)), true));
+    const std::string colored = joined(failure_prints(stop, true));
     EXPECT_EQ(without_escapes(colored), plain);
   }
 }
 
 TEST(failure_prints, nothing_for_composed_stops_and_short_messages) {
   const FatalStop stops[] = {
-      fixed(""),
-      fixed("x"),
-      FatalStop(StopKind::composed, "invalid parameter. Type qelt for help",
-                SourcePlace::here()),
-      FatalStop(StopKind::composed, "write to standard output failed",
-                SourcePlace::here()),
+      fixed(FailureKind::bad_arguments, ""),
+      fixed(FailureKind::no_data, "x"),
+      composed(FailureKind::bad_arguments,
+               "invalid parameter. Type qelt for help"),
+      composed(FailureKind::write_failed, "standard output: No space left"),
   };
   for (const FatalStop& stop : stops) {
     SCOPED_TRACE(stop.message());
@@ -102,8 +110,9 @@ TEST(failure_prints, nothing_for_composed_stops_and_short_messages) {
 }
 
 TEST(failure_prints, coloured_error_line_and_the_help_screens_header) {
-  const Prints prints =
-      failure_prints(fixed("no match found for specified pattern"), true);
+  const Prints prints = failure_prints(
+      fixed(FailureKind::no_match, "no match found for specified pattern"),
+      true);
   ASSERT_EQ(prints.size(), 10u);  // seven of the header, three of the error
   EXPECT_EQ(prints[8],
             " \x1b[1m\x1b[38;2;175;37;21merror\x1b[0m\x1b[1m\x1b[0m : "
@@ -118,8 +127,9 @@ TEST(failure_prints, coloured_error_line_and_the_help_screens_header) {
 
 TEST(failure_hook, prints_the_screen_to_standard_output) {
   const FatalStop stops[] = {
-      fixed("you must send data using pipe. Type qelt for help"),
-      fixed("no match found for specified pattern"),
+      fixed(FailureKind::no_data,
+            "you must send data using pipe. Type qelt for help"),
+      fixed(FailureKind::no_match, "no match found for specified pattern"),
   };
   const bool color_on = qelt::style::color_switch().is_on();
   for (const FatalStop& stop : stops) {
@@ -137,22 +147,53 @@ TEST(failure_hook, prints_the_screen_to_standard_output) {
 
 TEST(failure_hook, silent_for_a_composed_stop) {
   StdoutCapture capture;
-  failure_hook(FatalStop(StopKind::composed, "input line is not UTF-8",
-                         SourcePlace::here()));
+  failure_hook(composed(FailureKind::invalid_utf8, "not UTF-8", 2, 1));
   EXPECT_EQ(capture.finish(), "");
 }
 
 TEST(failure_hook, failed_write_raises_a_composed_stop) {
   StdoutCapture capture("/dev/full");
   try {
-    failure_hook(fixed("invalid parameter. Type qelt for help"));
+    failure_hook(fixed(FailureKind::bad_arguments,
+                       "invalid parameter. Type qelt for help"));
   } catch (const FatalStop& stop) {
     capture.finish();
     EXPECT_EQ(stop.kind(), StopKind::composed);
+    EXPECT_EQ(stop.failure().kind, FailureKind::write_failed);
     return;
   }
   capture.finish();
   FAIL() << "no stop raised";
+}
+
+// The line QELT_VERBOSE asks for: the place where there is one, the kind,
+// the detail, and one line break at the end whatever the detail holds.
+TEST(verbose_line, says_where_and_what_in_one_line) {
+  struct Case {
+    FatalStop stop;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {composed(FailureKind::malformed_input, "a flow collection is not closed",
+                200004, 17),
+       "qelt: line 200004, column 17: malformed YAML: a flow collection is "
+       "not closed\n"},
+      {composed(FailureKind::invalid_utf8, "a byte", 2, 1),
+       "qelt: line 2, column 1: invalid UTF-8: a byte\n"},
+      {composed(FailureKind::bad_setting, "QELT_THREADS=\"x\" is wrong"),
+       "qelt: bad setting: QELT_THREADS=\"x\" is wrong\n"},
+      {composed(FailureKind::write_failed, "standard output: No space"),
+       "qelt: write failed: standard output: No space\n"},
+      {composed(FailureKind::out_of_memory, ""), "qelt: out of memory\n"},
+      {composed(FailureKind::read_failed, "two\nlines\r"),
+       "qelt: read failed: two lines \n"},
+      {fixed(FailureKind::no_match, "no match found for specified pattern"),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(qelt::screens::verbose_line(c.stop), c.line);
+  }
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ inline std::optional<std::string> round_trip_fault(
   if (text.empty()) return "the write failed";
   const document::LoadResult reloaded = document::load_documents(text);
   if (!reloaded.ok()) {
-    return "the written text does not load (" + reloaded.failure().message +
+    return "the written text does not load (" + reloaded.failure().detail +
            " at line " + std::to_string(reloaded.failure().line) + "):\n" +
            text;
   }
