@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "reader/chars.h"
+#include "reader/fast_scans.h"
 #include "reader/limits.h"
 #include "reader/parser.h"
 

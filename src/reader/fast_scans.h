@@ -1,0 +1,103 @@
+// The scans of the fast paths and the skim over one line's key or value,
+// inline for the loops of both (fast.cpp, skim.cpp).
+#pragma once
+
+#include "reader/chars.h"
+#include "reader/parser.h"
+
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
+#include <emmintrin.h>
+#endif
+
+namespace qelt::reader {
+namespace fast {
+
+// A plain scalar's first byte that needs no second look: printable ASCII
+// and no indicator.
+[[nodiscard]] inline bool scalar_start(char c) {
+  return c > ' ' && c < 0x7f && !chars::is(c, chars::indicator);
+}
+
+// The same for a value, which may also begin with '-' and a character of
+// its text, as an option does ("--port=80").
+[[nodiscard]] inline bool value_start(const char* p, const char* end) {
+  if (scalar_start(*p)) return true;
+  return *p == '-' && end - p >= 2 && p[1] > ' ' && p[1] < 0x7f;
+}
+
+}  // namespace fast
+
+// The end of a key written as plain text without blanks and followed by
+// ':' and a blank or the line's end; nullptr for any other text.
+inline const char* Parser::fast_key_end(const char* key) const {
+  if (key >= end_ || !fast::scalar_start(*key)) return nullptr;
+  const char* key_end = chars::next_plain_stop(key + 1, end_, false);
+  if (key_end == end_ || *key_end != ':' || !blank_or_end(key_end + 1)) {
+    return nullptr;
+  }
+  return key_end;
+}
+
+// As fast_value_end, but a plain value's next line is left to the caller.
+inline const char* Parser::fast_line_value_end(const char* value,
+                                               ScalarStyle& style) const {
+  const char c = *value;
+  if (c == '"' || c == '\'') {
+    const char* q = skip_quoted_text(value + 1, c);
+    if (q == end_ || *q != c || (c == '\'' && q + 1 < end_ && q[1] == '\'')) {
+      return nullptr;
+    }
+    style = c == '"' ? ScalarStyle::double_quoted : ScalarStyle::single_quoted;
+    const char* value_end = q + 1;
+    return value_end == end_ || *value_end == '\n' ? value_end : nullptr;
+  }
+  if (!fast::value_start(value, end_)) return nullptr;
+  style = ScalarStyle::plain;
+  return plain_value_line_end(value);
+}
+
+// Where plain_line_end(value, false) ends a block scalar's first line when
+// that is the line's break or the end of the input, else nullptr. Printable
+// ASCII goes 16 bytes at a time: spaces inside the text need no stop here,
+// only what they stand before or after; anything else, and the last bytes
+// of the input, go to plain_line_end.
+inline const char* Parser::plain_value_line_end(const char* value) const {
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
+  const char* p = value;
+  while (end_ - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control =
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1f)), bytes);
+    // Adding 1 with saturation sets the top bit of DEL and all above.
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(control, _mm_adds_epu8(bytes, _mm_set1_epi8(1))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('#'))));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    while (mask != 0) {
+      const char* stop = p + __builtin_ctz(mask);
+      mask &= mask - 1;
+      const char c = *stop;
+      if (c == '\n') return stop[-1] == ' ' ? nullptr : stop;
+      if (c == ':') {
+        if (stop + 1 == end_ ||
+            chars::is(stop[1], chars::blank | chars::line_break)) {
+          return nullptr;
+        }
+      } else if (c == '#') {
+        if (stop[-1] == ' ') return nullptr;
+      } else {
+        mask = 0;
+        p = end_;  // a tab, a control or a byte above DEL: look closer
+      }
+    }
+    if (p == end_) break;
+    p += 16;
+  }
+#endif
+  const char* value_end = plain_line_end(value, false);
+  if (value_end != end_ && *value_end != '\n') return nullptr;
+  return value_end;
+}
+
+}  // namespace qelt::reader
