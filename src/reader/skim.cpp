@@ -23,10 +23,10 @@ constexpr std::size_t skim_depth = 48;
 
 // As scan_block_scalar reads them, with less to judge: a header of the
 // style and perhaps a chomping indicator alone on its line, then lines
-// indented past n of printable ASCII, none empty. The start of the line
-// that ends it, indented less and not empty; nullptr for anything else.
-// lines counts the breaks crossed but the last; line_start, the start of
-// the last line.
+// indented past n of printable text ending in a line feed, none empty. The
+// start of the line that ends it, indented less and not empty; nullptr for
+// anything else. lines counts the breaks crossed but the last; line_start, the
+// start of the last line.
 const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
                                       std::uint64_t& lines,
                                       const char*& line_start) const {
@@ -47,8 +47,7 @@ const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
       return nullptr;
     }
     if (spaces < indent) break;
-    const char* c = line + indent;
-    while (c < end_ && *c >= ' ' && *c < 0x7f) ++c;
+    const char* c = chars::printable_end(line + indent, end_);
     if (c == end_ || *c != '\n') return nullptr;
     ++crossed;
     last = line;
