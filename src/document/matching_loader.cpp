@@ -15,7 +15,14 @@ MatchingLoader::MatchingLoader(const std::vector<std::string_view>& segments,
                                const AliasTally& start)
     : segments_(segments),
       search_value_(search_value),
-      builder_(anchored_, nullptr, start) {}
+      builder_(anchored_, nullptr, start) {
+  for (const std::string_view segment : segments_) {
+    reader::Scalar plain;
+    plain.text = segment;
+    plain_segment_is_text_.push_back(scalar_node(plain).kind() ==
+                                     NodeKind::text);
+  }
+}
 
 bool MatchingLoader::on_document_start(const reader::DocumentStart& start) {
   if (!builder_.on_document_start(start)) return false;
@@ -36,14 +43,27 @@ bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
   if (building()) return builder_.on_scalar(scalar);
   builder_.skip_scalar(scalar);
   if (!at_path_position()) return true;
-  // Only a key that reads as the path's segment, or the value of one,
-  // needs its node; a key of other text cannot be the segment.
+  // A node is built only where its kind may decide: a key or a value of
+  // other text than the path's segment or the search value, or a value
+  // where the path goes on, cannot be what the path asks for.
   if (!path_.empty()) {
     PathFrame& frame = path_.back();
-    const bool other_key =
-        !frame.has_key && scalar.text != segments_[frame.depth];
-    if (other_key || (frame.has_key && !frame.candidate)) {
-      frame.has_key = !frame.has_key;
+    if (!frame.has_key) {
+      frame.has_key = true;
+      frame.candidate = false;
+      if (scalar.text != segments_[frame.depth]) return true;
+      // Quoted, it is text; plain, it types as the segment's text does.
+      if (scalar.style != reader::ScalarStyle::plain ||
+          (scalar.tag.form == reader::TagForm::none && !scalar.text.empty())) {
+        frame.candidate = scalar.style != reader::ScalarStyle::plain ||
+                          plain_segment_is_text_[frame.depth];
+        return true;
+      }
+      frame.has_key = false;
+    } else if (!frame.candidate || frame.depth + 1 < segments_.size() ||
+               scalar.text != search_value_) {
+      frame.has_key = false;
+      if (frame.candidate) frame.matches = false;
       frame.candidate = false;
       return true;
     }
