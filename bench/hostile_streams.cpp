@@ -9,6 +9,10 @@
 //   deeper-items.yaml    8,000 of them around 1,000,000 items
 //   anchor-copies.yaml   30 aliases of an anchor nested 3,000 deep
 //   large-second.yaml    two matches, the second holding a 150 MB scalar
+//   anchors-1m.yaml      one document named x of 1,000,000 entries, each
+//                        with an anchor of its own, and entries-1m.yaml,
+//                        the same without the anchors; anchors-2m.yaml and
+//                        entries-2m.yaml, of 2,000,000
 //
 //   qelt_hostile_streams FOLDER
 #include <cstddef>
@@ -41,6 +45,15 @@ std::string anchor_copies(std::size_t depth, int copies) {
   return text + "]\n";
 }
 
+// One document named x whose items are entries "- &aN v", or "- v".
+std::string entries(int count, bool anchored) {
+  std::string text = "metadata:\n  name: x\nitems:\n";
+  for (int i = 0; i < count; ++i) {
+    text += anchored ? "- &a" + std::to_string(i) + " v\n" : "- v\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +76,10 @@ int main(int argc, char** argv) {
       write(folder + "deep-items.yaml", nested_items(4000, 100000)) &&
       write(folder + "deeper-items.yaml", nested_items(8000, 1000000)) &&
       write(folder + "anchor-copies.yaml", anchor_copies(3000, 30)) &&
+      write(folder + "anchors-1m.yaml", entries(1000000, true)) &&
+      write(folder + "entries-1m.yaml", entries(1000000, false)) &&
+      write(folder + "anchors-2m.yaml", entries(2000000, true)) &&
+      write(folder + "entries-2m.yaml", entries(2000000, false)) &&
       write(folder + "large-second.yaml",
             "metadata:\n  name: flood\n---\nmetadata:\n  name: flood\n"
             "data: " +

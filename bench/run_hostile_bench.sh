@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The hostile inputs, run as users run qelt: keys that crowd the
 # unseeded index beside ordinary keys, a 60,000-segment path beside one
-# that misses at once (each pair run in turn, medians quoted); the status,
+# that misses at once, a document of a million and of two million entries
+# that each carry an anchor beside the same without anchors (each pair run
+# in turn, medians quoted: anchors should cost a bounded factor, the same
+# at both sizes); the status,
 # time and peak memory of input whose output would grow far past it; and
 # what a run under a 300 MiB address space prints when its second match
 # does not fit. Then the load benchmark over the same pairs, which leaves
@@ -28,7 +31,7 @@ cmake --build "$build_dir" -j 6 --target qelt bench_run_measured \
 
 qelt="$build_dir/qelt"
 measure="$build_dir/bench/bench_run_measured"
-if [ ! -f "$data_dir/large-second.yaml" ]; then
+if [ ! -f "$data_dir/large-second.yaml" ] || [ ! -f "$data_dir/entries-2m.yaml" ]; then
   mkdir -p "$data_dir"
   echo "generating the hostile inputs into $data_dir" >&2
   "$build_dir/bench/qelt_hostile_streams" "$data_dir"
@@ -78,6 +81,10 @@ paired "50,000 flooding keys|$data_dir/flooding-keys.yaml|flood" \
   "50,000 ordinary keys|$data_dir/ordinary-keys.yaml|flood"
 paired "60,000-segment path, 250,000 docs|$data_dir/documents.yaml|x|$long_path" \
   "path missing at once, 250,000 docs|$data_dir/documents.yaml|x|b"
+paired "1,000,000 anchored entries|$data_dir/anchors-1m.yaml|x" \
+  "1,000,000 entries|$data_dir/entries-1m.yaml|x"
+paired "2,000,000 anchored entries|$data_dir/anchors-2m.yaml|x" \
+  "2,000,000 entries|$data_dir/entries-2m.yaml|x"
 
 echo
 echo "== output far beyond the input (budget: 64 MiB + 64 x input)"

@@ -329,11 +329,21 @@ class Workers {
     for (std::thread& thread : threads_) thread.join();
   }
 
-  /// Hands piece out; busy is how many pieces are out already.
-  [[nodiscard]] bool give(pipin::Piece piece, std::size_t busy) {
+  /// Starts a worker when all are busy (busy pieces are out already) and
+  /// more may start. False when none runs: the caller searches itself.
+  [[nodiscard]] bool ready_for(std::size_t busy) {
     if (busy >= threads_.size() && threads_.size() < most_) {
-      threads_.emplace_back([this] { work(); });
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::exception&) {
+        // Out of threads or of the memory for one: those running go on,
+        // and the output is the same with fewer.
+        most_ = threads_.size();
+      }
     }
+    return !threads_.empty();
+  }
+  [[nodiscard]] bool give(pipin::Piece piece) {
     return work_.send(std::move(piece));
   }
   [[nodiscard]] std::optional<PieceResult> wait_result() {
@@ -402,11 +412,12 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
     // Keeping up with the input, nothing out and nothing more waiting: the
     // piece is searched here, in order, and a small or slow input costs no
     // worker at all.
-    if (out == 0 && !source.piece_waiting()) {
+    // So it is when no worker could start (then none is out).
+    if ((out == 0 && !source.piece_waiting()) || !workers.ready_for(out)) {
       in_order.search_next(std::move(*piece));
       continue;
     }
-    if (!workers.give(std::move(*piece), out)) return;
+    if (!workers.give(std::move(*piece))) return;
     ++out;
     while (out > 0 && !in_order.failed()) {
       std::optional<PieceResult> ready = workers.ready_result();

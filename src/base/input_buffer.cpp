@@ -12,8 +12,10 @@
 namespace qelt::base {
 namespace {
 
-// The first reservation. Only address space: pages cost memory once written.
-constexpr std::size_t first_capacity = std::size_t{64} << 20;
+// The least reservation. Address space is reserved as the text needs it,
+// doubling, so that a run under an address-space limit can afford as many
+// buffers as it has pieces in flight; growing moves page tables, not text.
+constexpr std::size_t least_capacity = std::size_t{1} << 20;
 
 std::size_t round_to_pages(std::size_t bytes) {
   static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -58,9 +60,8 @@ bool InputBuffer::make_room(std::size_t bytes) {
   if (room() >= bytes) return true;
   if (bytes > SIZE_MAX / 4 - padding - size_) return false;
   const std::size_t needed = round_to_pages(size_ + bytes + padding);
-  // Doubling costs address space only: remapping moves page tables, not text.
   const std::size_t wanted =
-      round_to_pages(std::max({needed, capacity_ * 2, first_capacity}));
+      round_to_pages(std::max({needed, capacity_ * 2, least_capacity}));
   return remap(wanted) || (wanted > needed && remap(needed));
 }
 
@@ -79,18 +80,24 @@ bool InputBuffer::remap(std::size_t capacity) {
   return true;
 }
 
+// A recycled buffer holds an earlier text past its end: only the padding
+// after the new end is zeroed, never the rest, which would cost as much as
+// a scan of the dropped text.
+void InputBuffer::clear_padding() {
+  std::memset(data_ + size_, 0, padding);
+}
+
 void InputBuffer::commit(std::size_t bytes) {
   assert(bytes <= room());
   size_ += bytes;
+  clear_padding();
 }
 
 void InputBuffer::truncate(std::size_t bytes) {
   assert(bytes <= size_);
   if (data_ == nullptr) return;
-  // Whatever later follows the text must read as padding: the bytes
-  // dropped are zeroed, as fresh pages are.
-  std::memset(data_ + bytes, 0, size_ - bytes);
   size_ = bytes;
+  clear_padding();
 }
 
 bool InputBuffer::append(std::string_view text) {

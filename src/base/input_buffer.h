@@ -8,13 +8,14 @@
 
 namespace qelt::base {
 
-/// Address space is reserved ahead and backed by memory only where bytes are
-/// written; growing remaps the pages in place or elsewhere, so the text is
-/// never copied and never held twice.
+/// Address space is reserved as the text grows (doubling, from 1 MiB) and
+/// backed by memory only where bytes are written; growing remaps the pages
+/// in place or elsewhere, so the text is never copied and never held twice.
 class InputBuffer {
  public:
   /// Zero bytes that follow the text once the buffer holds memory (data()
-  /// not null), so a scanner may look ahead.
+  /// not null), so a scanner may look ahead. Past them, a reused buffer may
+  /// hold anything.
   static constexpr std::size_t padding = 64;
 
   /// Huge pages cost fewer faults on a large text, and 2 MiB of memory
@@ -36,9 +37,11 @@ class InputBuffer {
   /// Where the next bytes go; room() of them may be written there.
   [[nodiscard]] char* end() { return data_ + size_; }
   [[nodiscard]] std::size_t room() const;
-  /// Takes `bytes` just written at end() into the text.
+  /// Takes `bytes` just written at end() into the text; the padding after
+  /// it is zeroed.
   void commit(std::size_t bytes);
-  /// Keeps the first `bytes` of the text, and the memory.
+  /// Keeps the first `bytes` of the text, and the memory; only the padding
+  /// after them is zeroed.
   void truncate(std::size_t bytes);
   /// Adds a copy of text at the end; false when memory runs out.
   [[nodiscard]] bool append(std::string_view text);
@@ -50,6 +53,7 @@ class InputBuffer {
 
  private:
   [[nodiscard]] bool remap(std::size_t capacity);
+  void clear_padding();
   void release();
 
   char* data_ = nullptr;

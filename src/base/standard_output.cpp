@@ -1,6 +1,7 @@
 #include "base/standard_output.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,13 @@ bool print_stdout(std::string_view text) {
     const ssize_t written = ::write(STDOUT_FILENO, next, left);
     if (written < 0) {
       if (errno == EINTR) continue;
+      // An open file left non-blocking by whoever shares it (its flags are
+      // theirs too, so they stay): wait until the reader makes room.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+        ::poll(&ready, 1, -1);
+        continue;
+      }
       // A standard output that was never open swallows everything; one that
       // is open but refuses writes (open for reading only) is a failure.
       return errno == EBADF && !is_open(STDOUT_FILENO);

@@ -7,8 +7,9 @@
 namespace qelt::base {
 
 /// Writes all of text to descriptor 1, retrying interrupted and partial
-/// writes. A descriptor that is not open at all counts every write as done;
-/// any other failed write gives false.
+/// writes, and waiting out a non-blocking one that is full. A descriptor that
+/// is not open at all counts every write as done; any other failed write gives
+/// false.
 [[nodiscard]] bool print_stdout(std::string_view text);
 
 /// print_stdout, with a failed write raised as a composed stop that carries

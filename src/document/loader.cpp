@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,7 +29,7 @@ bool is_core_tag(const reader::Tag& tag) {
   return tag.form == reader::TagForm::shorthand && tag.handle == "!!";
 }
 
-constexpr std::string_view no_anchor =
+constexpr std::string_view unknown_anchor =
     "an alias names no anchor earlier in its document";
 
 Node tagged_scalar_node(const reader::Scalar& scalar) {
@@ -61,7 +60,7 @@ Node tagged_scalar_node(const reader::Scalar& scalar) {
 }  // namespace
 
 bool DocumentBuilder::on_document_start(const reader::DocumentStart&) {
-  anchors_.clear();
+  forget_anchors();
   has_root_ = false;
   document_mark_ = arena().mark();
   return true;
@@ -72,7 +71,7 @@ bool DocumentBuilder::on_document_end(const reader::DocumentEnd&) {
   const Node root = has_root_ ? root_ : Node::make_null();
   // Anchored nodes of this document die with it; the table must not
   // outlive a rewind of the arena.
-  anchors_.clear();
+  forget_anchors();
   if (keep_ != nullptr && !(*keep_)(root)) {
     arena().rewind(document_mark_);
     return true;
@@ -93,12 +92,12 @@ bool DocumentBuilder::on_scalar(const reader::Scalar& scalar) {
 
 bool DocumentBuilder::on_alias(const reader::Alias& alias) {
   ++nodes_read_;
-  const auto found = anchors_.find(alias.anchor);
-  if (found == anchors_.end()) {
-    stop(base::FailureKind::malformed_input, no_anchor);
+  const AnchorSlot* found = find_anchor(alias.anchor);
+  if (found == nullptr) {
+    stop(base::FailureKind::malformed_input, unknown_anchor);
     return false;
   }
-  if (!found->second.complete) {
+  if (!found->complete()) {
     place(bad_value());
     return true;
   }
@@ -106,7 +105,7 @@ bool DocumentBuilder::on_alias(const reader::Alias& alias) {
   // bytes of aliases to aliases cannot expand into gigabytes.
   const std::uint64_t allowance_before = allowance();
   std::uint64_t left = allowance_before;
-  const std::optional<Node> copy = copy_tree(arena(), found->second.node, left);
+  const std::optional<Node> copy = copy_tree(arena(), found->node, left);
   if (!copy) {
     stop(base::FailureKind::alias_budget, alias_allowance_exceeded());
     return false;
@@ -118,13 +117,13 @@ bool DocumentBuilder::on_alias(const reader::Alias& alias) {
 
 bool DocumentBuilder::skip_alias(const reader::Alias& alias) {
   ++nodes_read_;
-  const auto found = anchors_.find(alias.anchor);
-  if (found == anchors_.end()) {
-    stop(base::FailureKind::malformed_input, no_anchor);
+  AnchorSlot* found = find_anchor(alias.anchor);
+  if (found == nullptr) {
+    stop(base::FailureKind::malformed_input, unknown_anchor);
     return false;
   }
-  AnchorSlot& slot = found->second;
-  if (!slot.complete) return true;
+  AnchorSlot& slot = *found;
+  if (!slot.complete()) return true;
   // A copy succeeds exactly when the anchored tree's node count is within
   // the allowance, so counting stands in for copying.
   if (slot.size == 0) slot.size = count_nodes(slot.node);
@@ -146,15 +145,25 @@ void DocumentBuilder::count_copies(std::uint64_t nodes) {
   copies_ahead_ = std::max(copies_ahead_, ahead);
 }
 
-const Node* DocumentBuilder::anchored(std::string_view name) const {
-  const auto found = anchors_.find(name);
-  if (found == anchors_.end() || !found->second.complete) return nullptr;
-  return &found->second.node;
+const Node* DocumentBuilder::anchored(std::string_view name) {
+  const AnchorSlot* found = find_anchor(name);
+  if (found == nullptr || !found->complete()) return nullptr;
+  return &found->node;
 }
 
 void DocumentBuilder::drop_document() {
-  anchors_.clear();
+  forget_anchors();
   arena().rewind(document_mark_);
+}
+
+AnchorSlot* DocumentBuilder::find_anchor(std::string_view name) {
+  const std::optional<std::size_t> occurrence = anchor_names_.latest(name);
+  return occurrence ? &anchors_[*occurrence] : nullptr;
+}
+
+void DocumentBuilder::forget_anchors() {
+  anchor_names_.clear();
+  anchors_.clear();
 }
 
 bool DocumentBuilder::on_sequence_start(const reader::CollectionStart& start) {
@@ -169,9 +178,8 @@ bool DocumentBuilder::on_sequence_end() {
   std::uninitialized_copy_n(elements_.data() + frame.first, count, stored);
   elements_.resize(frame.first);
   const Node sequence = Node::make_sequence({stored, count});
-  if (frame.anchor != nullptr && frame.anchor->occurrence == frame.occurrence) {
-    frame.anchor->node = sequence;
-    frame.anchor->complete = true;
+  if (frame.anchor != loader_detail::no_anchor) {
+    anchors_[frame.anchor] = AnchorSlot{sequence, 0};
   }
   place(sequence);
   return true;
@@ -190,9 +198,8 @@ bool DocumentBuilder::on_mapping_end() {
   if (frame.index) count = frame.index->compact({first, count});
   const Node mapping = Node::make_mapping(arena(), {first, count});
   entries_.resize(frame.first);
-  if (frame.anchor != nullptr && frame.anchor->occurrence == frame.occurrence) {
-    frame.anchor->node = mapping;
-    frame.anchor->complete = true;
+  if (frame.anchor != loader_detail::no_anchor) {
+    anchors_[frame.anchor] = AnchorSlot{mapping, 0};
   }
   place(mapping);
   return true;
@@ -241,10 +248,8 @@ void DocumentBuilder::open(bool mapping, const reader::CollectionStart& start) {
   frame.mapping = mapping;
   frame.first = mapping ? entries_.size() : elements_.size();
   if (!start.anchor.empty()) {
-    AnchorSlot& slot = anchors_[std::string(start.anchor)];
-    slot = AnchorSlot{++occurrences_, false, Node(), 0};
-    frame.anchor = &slot;
-    frame.occurrence = slot.occurrence;
+    frame.anchor = anchor_names_.add(start.anchor);
+    anchors_.push_back(AnchorSlot{});
   }
 }
 
@@ -255,7 +260,8 @@ loader_detail::Frame DocumentBuilder::close() {
 }
 
 void DocumentBuilder::remember(std::string_view anchor, const Node& node) {
-  anchors_[std::string(anchor)] = AnchorSlot{++occurrences_, true, node, 0};
+  anchor_names_.add(anchor);
+  anchors_.push_back(AnchorSlot{node, 0});
 }
 
 void DocumentBuilder::place(const Node& node) {

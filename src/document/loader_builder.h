@@ -10,40 +10,32 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "base/keyed_hash.h"
+#include "base/chunked_list.h"
 #include "document/arena.h"
 #include "document/loader.h"
 #include "document/mapping_index.h"
 #include "document/node.h"
+#include "reader/anchors.h"
 #include "reader/events.h"
 
 namespace qelt::document {
 namespace loader_detail {
 
-// One anchor name's latest occurrence in the current document. A
-// collection's slot stays incomplete until the collection ends, so an alias
-// inside it can tell that it names an unfinished node.
+// One anchor occurrence of the current document. A collection's stays
+// unfinished until the collection ends, so an alias inside it can tell
+// that it names an unfinished node.
 struct AnchorSlot {
-  std::uint64_t occurrence = 0;
-  bool complete = false;
+  static constexpr std::uint64_t unfinished = UINT64_MAX;
   Node node;
-  std::uint64_t size = 0;  // node's node count once asked for; 0 before
+  // node's node count once asked for; 0 before; unfinished while the
+  // collection is open
+  std::uint64_t size = unfinished;
+  [[nodiscard]] bool complete() const { return size != unfinished; }
 };
 
-// Keyed like the mapping index: the input chooses the anchor names.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const {
-    return static_cast<std::size_t>(
-        base::siphash13(base::run_hash_key(), name));
-  }
-};
-
-using AnchorTable =
-    std::unordered_map<std::string, AnchorSlot, NameHash, std::equal_to<>>;
+inline constexpr std::size_t no_anchor = static_cast<std::size_t>(-1);
 
 // An open collection: its children so far sit on the builder's shared
 // stacks from position first on.
@@ -52,8 +44,7 @@ struct Frame {
   bool has_key = false;  // a mapping's key slot is full
   std::size_t first = 0;
   Node key;
-  AnchorSlot* anchor = nullptr;  // stable: the table's nodes never move
-  std::uint64_t occurrence = 0;
+  std::size_t anchor = no_anchor;           // the occurrence it completes
   std::unique_ptr<OpenMappingIndex> index;  // large mappings only
 };
 
@@ -104,7 +95,7 @@ class DocumentBuilder {
 
   /// What the latest anchor of name holds: null while its collection is
   /// open, and when there is no such anchor.
-  [[nodiscard]] const Node* anchored(std::string_view name) const;
+  [[nodiscard]] const Node* anchored(std::string_view name);
   /// The last node completed outside every collection.
   [[nodiscard]] const Node& top_node() const { return root_; }
 
@@ -127,6 +118,9 @@ class DocumentBuilder {
   void open(bool mapping, const reader::CollectionStart& start);
   [[nodiscard]] loader_detail::Frame close();
   void remember(std::string_view anchor, const Node& node);
+  /// The latest occurrence of name, or null when there is none.
+  [[nodiscard]] loader_detail::AnchorSlot* find_anchor(std::string_view name);
+  void forget_anchors();
   void place(const Node& node);
   void insert_entry(loader_detail::Frame& frame, const Node& key,
                     const Node& value);
@@ -139,8 +133,10 @@ class DocumentBuilder {
   std::vector<MappingEntry> entries_;  // entries of open mappings
   Node root_;
   bool has_root_ = false;
-  loader_detail::AnchorTable anchors_;
-  std::uint64_t occurrences_ = 0;
+  // Every anchor occurrence of the document, numbered as anchor_names_
+  // numbers them; the names are views that live as long as the input.
+  reader::AnchorNames anchor_names_;
+  base::ChunkedList<loader_detail::AnchorSlot> anchors_;
   std::uint64_t nodes_read_ = 0;    // in the whole stream
   std::uint64_t nodes_copied_ = 0;  // by aliases, in the whole stream
   std::int64_t copies_ahead_ = INT64_MIN;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,9 +95,12 @@ class Descriptor {
 };
 
 // The pump reads its own duplicate, so what it reads is the standard input
-// of the moment it started, whatever later becomes of descriptor 0.
+// of the moment it started, whatever later becomes of descriptor 0. The
+// duplicate goes from 3 up: one that took a closed 0, 1 or 2 would turn a
+// standard output or error that is not open into a copy of the input,
+// which writes would then go into.
 Descriptor duplicate_standard_input() {
-  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   // A standard input that is not open reads as the end of input.
   if (fd < 0 && errno != EBADF) {
     base::stop_composed(
@@ -117,6 +121,14 @@ void widen_pipe(int descriptor) {
   }
 }
 
+// A regular file never pauses and gives every read in full up to its end:
+// its pieces are filled by one read each, and no read waits for a pause.
+bool is_regular_file(int descriptor) {
+  struct stat status {};
+  return descriptor >= 0 && ::fstat(descriptor, &status) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
 // Whether a read now would find something without waiting.
 bool readable_now(int descriptor) {
   pollfd ready{descriptor, POLLIN, 0};
@@ -133,12 +145,13 @@ base::Failure out_of_memory() {
   return base::Failure(base::FailureKind::out_of_memory, "for the input");
 }
 
-// Reads what is there onto the end of buffer.
-ReadOutcome read_some(int descriptor, base::InputBuffer& buffer) {
+// Reads what is there, at most `most` bytes, onto the end of buffer.
+ReadOutcome read_some(int descriptor, base::InputBuffer& buffer,
+                      std::size_t most) {
   if (descriptor < 0) return {};
-  if (!buffer.make_room(read_block)) return {0, out_of_memory()};
+  if (!buffer.make_room(most)) return {0, out_of_memory()};
   for (;;) {
-    const ssize_t got = ::read(descriptor, buffer.end(), read_block);
+    const ssize_t got = ::read(descriptor, buffer.end(), most);
     if (got >= 0) {
       buffer.commit(static_cast<std::size_t>(got));
       return {static_cast<std::size_t>(got), std::nullopt};
@@ -160,7 +173,8 @@ ReadOutcome read_some(int descriptor, base::InputBuffer& buffer) {
 // receiving side decides what a failure means. Ends early, quietly, when
 // the receiving side stopped taking pieces.
 void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
-  widen_pipe(descriptor);
+  const bool file = is_regular_file(descriptor);
+  if (!file) widen_pipe(descriptor);
   const std::size_t piece_bytes = shared.options().piece_bytes;
   base::InputBuffer current = shared.take_buffer();
   BoundaryScanner scanner;
@@ -185,7 +199,12 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
     return true;
   };
   for (;;) {
-    const ReadOutcome read = read_some(descriptor, current);
+    // A file's read fills the piece; past that (a document larger than a
+    // piece), it grows by blocks.
+    const std::size_t most = file && current.size() < piece_bytes
+                                 ? piece_bytes - current.size()
+                                 : read_block;
+    const ReadOutcome read = read_some(descriptor, current, most);
     if (read.failure) {
       shared.finish(PumpEnd{total, read.failure});
       return;
@@ -203,8 +222,13 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
       if (!current.empty() && !hand_over(std::move(current))) return;
       break;
     }
-    if (scanner.last_cut() > 0 && read.bytes < read_block &&
-        !readable_now(descriptor) && !cut_and_hand_over(scanner.last_cut())) {
+    // A file's full piece goes at its last cut; what follows starts the
+    // next. A pipe's documents go when the producer pauses.
+    const bool hand_now =
+        file ? current.size() >= piece_bytes
+             : read.bytes < read_block && !readable_now(descriptor);
+    if (scanner.last_cut() > 0 && hand_now &&
+        !cut_and_hand_over(scanner.last_cut())) {
       return;
     }
   }

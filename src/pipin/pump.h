@@ -29,7 +29,9 @@ struct PumpEnd {
 };
 
 struct PumpOptions {
-  /// A piece is handed over once it holds this much, or the input pauses.
+  /// A piece is handed over once it holds this much, or the input pauses;
+  /// from a regular file, once a read has filled it to this much (then at
+  /// the last document boundary in it).
   std::size_t piece_bytes = std::size_t{512} << 10;
   /// Pieces read ahead and not taken yet.
   std::size_t queued_pieces = 2;

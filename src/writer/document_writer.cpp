@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "document/numbers.h"
 #include "reader/limits.h"
+#include "writer/core_schema_types.h"
 #include "writer/go_yaml_types.h"
 #include "writer/yaml11_types.h"
 
@@ -122,12 +123,17 @@ std::array<char, 6> unicode_escape(std::uint32_t code_point) {
           digits[code_point & 0xF]};
 }
 
-// Counts the characters of what is written into it, for the key length
-// limit; never refuses.
-class CharacterCounter final : public base::TextSink {
+// Counts what is written into it for the key length limit, as the strictest
+// reader counts it: in UTF-16 code units, two for a character above U+FFFF
+// (the one that a four-byte UTF-8 sequence encodes), so that a reader that
+// counts characters meets no more. Never refuses.
+class KeyLengthCounter final : public base::TextSink {
  public:
   [[nodiscard]] bool append(std::string_view piece) override {
     count_ += base::count_characters(piece);
+    for (const char byte : piece) {
+      if (static_cast<unsigned char>(byte) >= 0xF0) ++count_;
+    }
     return true;
   }
   [[nodiscard]] std::size_t count() const { return count_; }
@@ -155,10 +161,12 @@ bool DocumentWriter::needs_quotes(std::string_view text) {
   // text becomes; the next reader in the pipe is often a YAML 1.1 one
   // (kubectl, kustomize), and its forms (yes, 1_000, 0b101, 2001-12-14...)
   // must come back as texts too, and so must Go's readers' own forms
-  // (0X1F, +_1, 1_0e5, 2001-1-2...).
+  // (0X1F, +_1, 1_0e5, 2001-1-2...). YAML 1.2 core readers take every
+  // number form as a number whatever its size, beyond the 64 bits and the
+  // digit bound of qelt's own reading (0o2000000000000000000000).
   return document::plain_scalar_kind(text) != NodeKind::text ||
          yaml11_plain_type(text) != Yaml11Type::text ||
-         !go_yaml_reads_as_text(text);
+         !go_yaml_reads_as_text(text) || core_schema_reads_as_number(text);
 }
 
 WriteResult DocumentWriter::write_document(const Node& root) {
@@ -362,12 +370,13 @@ bool DocumentWriter::needs_explicit_key(const Node& key) {
     default:
       return false;  // at most 20 characters
   }
-  // Below this many bytes no written form can pass the limit.
+  // Below this many bytes no written form can pass the limit: no byte
+  // counts as more than one UTF-16 unit unless it is escaped.
   if (2 + key.text().size() * max_escape_characters <=
       max_implicit_key_characters) {
     return false;
   }
-  CharacterCounter counter;
+  KeyLengthCounter counter;
   DocumentWriter measure(counter);
   (void)measure.write_scalar(key);  // the counter never refuses
   return counter.count() > max_implicit_key_characters;

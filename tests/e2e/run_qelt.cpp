@@ -110,10 +110,28 @@ RunResult run_qelt(const RunOptions& options) {
       options.stdout_mode == StdoutMode::read_only) {
     null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
+  int file_fd = -1;
+  if (options.stdin_mode == StdinMode::file) {
+    file_fd =
+        ::open(options.stdin_file.c_str(),
+               (options.stdin_read_write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (file_fd < 0 || ::lseek(file_fd, options.stdin_offset, SEEK_SET) < 0) {
+      throw std::runtime_error("cannot open " + options.stdin_file);
+    }
+  }
+  int full_fd = -1;
+  if (options.stdout_mode == StdoutMode::full) {
+    full_fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  }
+  const auto set_nonblocking = [](int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  };
   Pipe out_pipe;
   int out_master = -1;
   int out_slave = -1;
   if (options.stdout_mode == StdoutMode::pipe) out_pipe = make_pipe();
+  if (options.stdin_nonblocking) set_nonblocking(in_pipe.read);
+  if (options.stdout_nonblocking) set_nonblocking(out_pipe.write);
   if (options.stdout_mode == StdoutMode::terminal)
     open_terminal(out_master, out_slave);
   Pipe err_pipe = make_pipe();
@@ -127,10 +145,12 @@ RunResult run_qelt(const RunOptions& options) {
     if (options.stdin_mode == StdinMode::pipe) in_fd = in_pipe.read;
     if (options.stdin_mode == StdinMode::terminal) in_fd = in_slave;
     if (options.stdin_mode == StdinMode::dev_null) in_fd = null_fd;
+    if (options.stdin_mode == StdinMode::file) in_fd = file_fd;
     int out_fd = -1;
     if (options.stdout_mode == StdoutMode::pipe) out_fd = out_pipe.write;
     if (options.stdout_mode == StdoutMode::terminal) out_fd = out_slave;
     if (options.stdout_mode == StdoutMode::read_only) out_fd = null_fd;
+    if (options.stdout_mode == StdoutMode::full) out_fd = full_fd;
     if (options.stdout_mode == StdoutMode::terminal ||
         options.stdin_mode == StdinMode::terminal) {
       ::setsid();
@@ -145,7 +165,11 @@ RunResult run_qelt(const RunOptions& options) {
     } else {
       ::close(1);
     }
-    ::dup2(err_pipe.write, 2);
+    if (options.stderr_closed) {
+      ::close(2);
+    } else {
+      ::dup2(err_pipe.write, 2);
+    }
     if (options.address_space_limit != 0) {
       const rlimit limit{options.address_space_limit,
                          options.address_space_limit};
@@ -158,6 +182,8 @@ RunResult run_qelt(const RunOptions& options) {
   close_fd(in_pipe.read);
   close_fd(in_slave);
   close_fd(null_fd);
+  close_fd(file_fd);
+  close_fd(full_fd);
   close_fd(out_pipe.write);
   close_fd(out_slave);
   close_fd(err_pipe.write);
@@ -180,6 +206,7 @@ RunResult run_qelt(const RunOptions& options) {
     });
   }
 
+  std::this_thread::sleep_for(options.stdout_read_delay);
   RunResult result;
   const int out_fd =
       options.stdout_mode == StdoutMode::pipe ? out_pipe.read : out_master;

@@ -15,6 +15,7 @@ enum class StdinMode {
   terminal,  // a pseudo-terminal: the chunks typed, then a hang-up; or
              // with no chunks, nothing typed
   dev_null,  // /dev/null
+  file,      // stdin_file, opened as the options below say
 };
 
 enum class StdoutMode {
@@ -22,6 +23,7 @@ enum class StdoutMode {
   closed,     // descriptor 1 not open
   terminal,   // a pseudo-terminal in raw mode, so bytes arrive unchanged
   read_only,  // /dev/null open for reading only: every write fails
+  full,       // /dev/full: every write fails for want of room
 };
 
 struct StdinChunk {
@@ -42,6 +44,18 @@ struct RunOptions {
   /// When not 0: the child's address space limit in bytes, as prlimit --as.
   std::size_t address_space_limit = 0;
   std::string binary;  // defaults to the qelt under test
+  /// StdinMode::file: the file, opened for reading (and writing, as `<>`
+  /// opens it), its offset at stdin_offset.
+  std::string stdin_file;
+  bool stdin_read_write = false;
+  long stdin_offset = 0;
+  /// Pipes whose open file is non-blocking, as a process sharing it may
+  /// leave it; the flags are the child's too.
+  bool stdin_nonblocking = false;
+  bool stdout_nonblocking = false;
+  /// With a pipe: standard output is read only after this wait.
+  std::chrono::milliseconds stdout_read_delay{0};
+  bool stderr_closed = false;  // descriptor 2 not open
 };
 
 struct RunResult {

@@ -1,5 +1,6 @@
-// Prints, one JSON object a line, what pyyaml_read_back.py checks against a
-// YAML 1.1 reader: qelt's written text of every document of the round trip
+// Prints, one JSON object a line, what the read-back checks read with YAML
+// 1.1 and 1.2 readers (pyyaml_read_back.py, go_read_back.go,
+// js_read_back.cjs): qelt's written text of every document of the round trip
 // trees (the valid yaml-test-suite cases, the fuzz corpora, the seeded
 // random trees) and of a table of number-like and word-like texts, each
 // with the tree it stands for; and the YAML 1.1 type that the writer's
@@ -280,16 +281,37 @@ int main(int argc, char** argv) {
                tree.map({{node, tree.seq({node})}}));
   }
 
+  // Number texts of any size, which YAML 1.2 core readers read as numbers
+  // beyond qelt's 64 bits and digit bound.
+  const std::string long_numbers[] = {
+      "0o2000000000000000000000",         "0o" + std::string(40, '7'),
+      "0x" + std::string(40, 'F'),        std::string(400, '3'),
+      "-" + std::string(400, '3'),        "0." + std::string(180, '3'),
+      "1." + std::string(178, '0') + "1", "1." + std::string(179, '3') + "1e-5",
+      "+." + std::string(400, '0') + "1"};
+  for (const std::string& number : long_numbers) {
+    const Node node = tree.text(number);
+    print_case("a number text of " + std::to_string(number.size()) + " bytes",
+               tree.map({{node, tree.seq({node})}}));
+  }
+
   // Scalar keys at the implicit key's length limit, written 1024 and 1025
-  // characters long: plain, quoted, and of two-byte characters.
+  // characters long: plain, quoted, and of two-byte characters; and of
+  // characters above U+FFFF, two UTF-16 units each to JavaScript's readers,
+  // 512 and 513 of them.
   std::string accented_1024;
   for (int i = 0; i < 1024; ++i) accented_1024 += "\u00e9";
+  std::string faces_512;
+  for (int i = 0; i < 512; ++i) faces_512 += "\U0001F600";
   const std::string long_keys[] = {std::string(1024, 'k'),
                                    std::string(1025, 'k'),
                                    "-" + std::string(1021, 'k'),
                                    "-" + std::string(1022, 'k'),
                                    accented_1024,
-                                   accented_1024 + "\u00e9"};
+                                   accented_1024 + "\u00e9",
+                                   faces_512,
+                                   faces_512 + "\U0001F600",
+                                   faces_512 + faces_512};
   for (const std::string& key : long_keys) {
     print_case(
         "a key of " + std::to_string(key.size()) + " bytes",

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "base/input_buffer.h"
@@ -40,6 +41,34 @@ TEST(input_buffer, growing_past_the_first_reservation_keeps_the_text) {
   EXPECT_EQ(wrong, 0U);
   for (std::size_t i = 0; i < InputBuffer::padding; ++i) {
     ASSERT_EQ(buffer.data()[total + i], '\0');
+  }
+}
+
+TEST(input_buffer, a_reused_buffer_keeps_zero_padding_after_its_text) {
+  // Only the padding is zeroed when a buffer is reused, never the earlier
+  // text behind it: whatever shorter text follows, the padding must be.
+  struct Case {
+    const char* name;
+    std::size_t kept;      // of the earlier 5000 bytes
+    std::size_t appended;  // after them
+  };
+  const Case cases[] = {
+      {"emptied, then a little", 0, 3},
+      {"emptied, then nothing", 0, 0},
+      {"cut, then less than the padding", 100, 10},
+      {"cut, then more than the padding", 100, 1000},
+      {"cut to its size", 5000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputBuffer buffer;
+    fill(buffer, 5000, 700);
+    buffer.truncate(c.kept);
+    ASSERT_TRUE(buffer.append(std::string(c.appended, '#')));
+    ASSERT_EQ(buffer.size(), c.kept + c.appended);
+    for (std::size_t i = 0; i < InputBuffer::padding; ++i) {
+      ASSERT_EQ(buffer.data()[buffer.size() + i], '\0') << "at " << i;
+    }
   }
 }
 

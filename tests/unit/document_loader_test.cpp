@@ -299,6 +299,8 @@ TEST(loader_aliases, copies_resolve_to_the_latest_earlier_anchor) {
        "{'a': [1, bad]}"},
       // Every occurrence is a new anchor.
       {"+DOC\n+SEQ\n=VAL &a :1\n=VAL &a :2\n=ALI *a\n-SEQ\n-DOC", "[1, 2, 2]"},
+      {"+DOC\n+SEQ\n=VAL &a :1\n=ALI *a\n=VAL &a :2\n=ALI *a\n-SEQ\n-DOC",
+       "[1, 1, 2, 2]"},
       // The inner anchor came later than the outer one of the same name.
       {"+DOC\n+SEQ\n+SEQ &a\n=VAL &a :1\n-SEQ\n=ALI *a\n-SEQ\n-DOC",
        "[[1], 1]"},
@@ -333,6 +335,28 @@ TEST(loader_aliases, a_copy_is_independent_of_its_anchor) {
   EXPECT_NE(base.lookup_key("x").elements().data(),
             copy.lookup_key("x").elements().data());
   EXPECT_EQ(copy.lookup_key("<<").kind(), NodeKind::bad);
+}
+
+// Ten thousand anchors, a collection's among them and names given twice:
+// each alias finds its own anchor, however many came between.
+TEST(loader_aliases, many_anchors_each_found_by_its_name) {
+  std::string yaml;
+  for (int i = 0; i < 10000; ++i) {
+    yaml += "- &a" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    if (i == 5000) yaml += "- &s [x, y]\n";
+  }
+  yaml += "- &a7 seven\n- *a0\n- *a4097\n- *a7\n- *a9999\n- *s\n";
+  const qelt::document::LoadResult loaded =
+      qelt::document::load_documents(yaml);
+  ASSERT_TRUE(loaded.ok());
+  const std::span<const Node> items = loaded.documents()[0].elements();
+  ASSERT_EQ(items.size(), 10007u);
+  EXPECT_EQ(items[10002].integer(), 0);
+  EXPECT_EQ(items[10003].integer(), 4097);
+  EXPECT_EQ(items[10004].text(), "seven");
+  EXPECT_EQ(items[10005].integer(), 9999);
+  EXPECT_EQ(items[10006], items[5001]);
+  EXPECT_EQ(items[10006].elements().size(), 2u);
 }
 
 TEST(loader_aliases, alias_without_an_earlier_anchor_in_its_document_fails) {

@@ -60,6 +60,23 @@ class FedPipe {
   std::thread writer_;
 };
 
+// A regular file holding bytes, open for reading at offset; removed at
+// once, so only the descriptor keeps it.
+int file_holding(std::string_view bytes, std::size_t offset = 0) {
+  char name[] = "/tmp/qelt-pump-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  ::unlink(name);
+  std::string_view left = bytes;
+  while (!left.empty()) {
+    const ssize_t n = ::write(fd, left.data(), left.size());
+    if (n <= 0) throw std::runtime_error("write");
+    left.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+  return fd;
+}
+
 std::string documents(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
@@ -82,31 +99,37 @@ TEST(pump, pieces_are_whole_documents_in_order_and_cover_the_input) {
       {"one document larger than a piece", {{0, huge + many}}},
       {"no final line feed", {{0, "a: 1\n---\nb"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string expected;
-    for (const Write& write : c.writes) expected += write.bytes;
-    FedPipe pipe(c.writes);
-    PumpOptions options;
-    options.piece_bytes = 64 << 10;
-    PieceSource source = start_pump_on(pipe.take_read_end(), options);
-    std::string covered;
-    std::size_t index = 0;
-    while (std::optional<Piece> piece = source.next()) {
-      EXPECT_EQ(piece->index, index++);
-      const std::string_view text = piece->text.view();
-      ASSERT_FALSE(text.empty());
-      // Every piece after the first begins with a document.
-      if (!covered.empty()) {
-        EXPECT_TRUE(text.starts_with("---")) << text;
+  // A file is read in reads that fill pieces, a pipe as the bytes come.
+  for (const bool from_file : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (from_file ? ", from a file" : ""));
+      std::string expected;
+      for (const Write& write : c.writes) expected += write.bytes;
+      FedPipe pipe(from_file ? std::vector<Write>{} : c.writes);
+      const int descriptor =
+          from_file ? file_holding("ahead of the offset\n" + expected, 20)
+                    : pipe.take_read_end();
+      PumpOptions options;
+      options.piece_bytes = 64 << 10;
+      PieceSource source = start_pump_on(descriptor, options);
+      std::string covered;
+      std::size_t index = 0;
+      while (std::optional<Piece> piece = source.next()) {
+        EXPECT_EQ(piece->index, index++);
+        const std::string_view text = piece->text.view();
+        ASSERT_FALSE(text.empty());
+        // Every piece after the first begins with a document.
+        if (!covered.empty()) {
+          EXPECT_TRUE(text.starts_with("---")) << text;
+        }
+        covered += text;
+        source.recycle(std::move(piece->text));
       }
-      covered += text;
-      source.recycle(std::move(piece->text));
+      EXPECT_TRUE(covered == expected);
+      const PumpEnd end = source.end();
+      EXPECT_EQ(end.bytes, expected.size());
+      EXPECT_FALSE(end.failure.has_value());
     }
-    EXPECT_TRUE(covered == expected);
-    const PumpEnd end = source.end();
-    EXPECT_EQ(end.bytes, expected.size());
-    EXPECT_FALSE(end.failure.has_value());
   }
 }
 

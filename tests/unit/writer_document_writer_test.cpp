@@ -246,6 +246,9 @@ TEST(document_writer, quoting_table) {
   const std::string quoted_bound = "1." + std::string(177, '0') + "1e0";
   const std::string past_bound = "1." + std::string(178, '0') + "1e0";
   const std::string yaml11_real = "1." + std::string(178, '0') + "1";
+  // Past 64 bits an octal is a text to qelt and to YAML 1.1 and Go's
+  // readers, but a number to YAML 1.2 core readers.
+  const std::string octal_40 = "0o" + std::string(40, '7');
   const struct {
     std::string text;
     std::string expected;
@@ -351,6 +354,10 @@ TEST(document_writer, quoting_table) {
       {"+.Inf", "\"+.Inf\""},
       {"+.INF", "\"+.INF\""},
       {"+.nan", "+.nan"},
+      // What YAML 1.2 core readers read as numbers of any size.
+      {"0o2000000000000000000000", "\"0o2000000000000000000000\""},
+      {octal_40, "\"" + octal_40 + "\""},
+      {"0o17a", "0o17a"},
       // What YAML 1.1 readers (kubectl's, kustomize's, PyYAML's) read as
       // something else: short booleans, numbers with "_", binary, signed
       // hexadecimal, base 60, dates and timestamps.
@@ -466,6 +473,12 @@ TEST(document_writer, long_scalar_keys_take_the_explicit_form) {
   std::string accented_1024;
   for (int i = 0; i < 1024; ++i) accented_1024 += "é";
   const std::string accented_1025 = accented_1024 + "é";
+  // Above U+FFFF a character is two UTF-16 units, and JavaScript's readers
+  // count those: 512 such characters are 1024 units, 513 are 1026.
+  std::string faces_512;
+  for (int i = 0; i < 512; ++i) faces_512 += "\xF0\x9F\x98\x80";
+  const std::string faces_513 = faces_512 + "\xF0\x9F\x98\x80";
+  const std::string faces_512_and_a = faces_512 + "a";
   // Every byte an escape of six characters: 1022 and 1028 characters.
   const std::string escapes_170(170, '\x01');
   const std::string escapes_171(171, '\x01');
@@ -475,11 +488,12 @@ TEST(document_writer, long_scalar_keys_take_the_explicit_form) {
     Node key;
     bool explicit_form;
   } cases[] = {
-      {text(plain_1024), false},    {text(plain_1025), true},
-      {text(quoted_1024), false},   {text(quoted_1025), true},
-      {text(accented_1024), false}, {text(accented_1025), true},
-      {text(escapes_170), false},   {text(escapes_171), true},
-      {real(real_1025), true},
+      {text(plain_1024), false},     {text(plain_1025), true},
+      {text(quoted_1024), false},    {text(quoted_1025), true},
+      {text(accented_1024), false},  {text(accented_1025), true},
+      {text(faces_512), false},      {text(faces_513), true},
+      {text(escapes_170), false},    {text(escapes_171), true},
+      {text(faces_512_and_a), true}, {real(real_1025), true},
   };
   TreeBuilder tree;
   for (const auto& c : cases) {
