@@ -41,7 +41,7 @@ const char* Parser::fast_value_end(const char* value, std::int64_t n,
     return value_end;
   }
   const char* next = value_end + 1;
-  const char* text = next + chars::count_spaces(next, end_);
+  const char* text = next + fast::leading_spaces(next, end_);
   if (text < end_ &&
       (text - next > n || chars::is(*text, chars::blank | chars::line_break))) {
     return nullptr;  // it might go on; the general path decides
@@ -83,7 +83,7 @@ const char* Parser::fast_next_line(std::int64_t indent, bool& ends) const {
   if (p_ < end_ && *p_ == '\n') {
     const char* line = p_ + 1;
     const auto spaces =
-        static_cast<std::int64_t>(chars::count_spaces(line, end_));
+        static_cast<std::int64_t>(fast::leading_spaces(line, end_));
     if (spaces >= indent) return line;
     const char* text = line + spaces;
     ends =
@@ -101,7 +101,7 @@ const char* Parser::fast_next_line(std::int64_t indent, bool& ends) const {
 // Moves to the line that ends the innermost collection.
 EventKind Parser::fast_close(const char* line) {
   if (line != line_start_) new_line(line);
-  p_ = line + chars::count_spaces(line, end_);
+  p_ = line + fast::leading_spaces(line, end_);
   return close_collection();
 }
 
@@ -177,7 +177,7 @@ Parser::FastResult Parser::fast_root_mapping() {
 Parser::FastResult Parser::fast_nested_collection(Frame& frame) {
   if (end_ - p_ < 4 || p_[1] != '\n') return declined;
   const char* line = p_ + 2;
-  const char* text = line + chars::count_spaces(line, end_);
+  const char* text = line + fast::leading_spaces(line, end_);
   const auto column = static_cast<std::int64_t>(text - line);
   if (end_ - text >= 2 && text[0] == '-' &&
       (text[1] == ' ' || text[1] == '\n') && column >= frame.indent) {

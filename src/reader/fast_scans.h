@@ -2,6 +2,8 @@
 // inline for the loops of both (fast.cpp, skim.cpp).
 #pragma once
 
+#include <cstddef>
+
 #include "reader/chars.h"
 #include "reader/parser.h"
 
@@ -23,6 +25,21 @@ namespace fast {
 [[nodiscard]] inline bool value_start(const char* p, const char* end) {
   if (scalar_start(*p)) return true;
   return *p == '-' && end - p >= 2 && p[1] > ' ' && p[1] < 0x7f;
+}
+
+/// chars::count_spaces, with one look at 16 bytes for the indentation of
+/// a line, which is mostly shorter.
+[[nodiscard]] inline std::size_t leading_spaces(const char* p,
+                                                const char* end) {
+#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
+  if (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto others = static_cast<unsigned>(
+        ~_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))) & 0xffff);
+    if (others != 0) return static_cast<std::size_t>(__builtin_ctz(others));
+  }
+#endif
+  return chars::count_spaces(p, end);
 }
 
 }  // namespace fast

@@ -35,13 +35,13 @@ const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
   if (q == end_ || *q != '\n') return nullptr;
   const char* line = q + 1;
   const auto indent =
-      static_cast<std::int64_t>(chars::count_spaces(line, end_));
+      static_cast<std::int64_t>(fast::leading_spaces(line, end_));
   if (indent <= n) return nullptr;
   std::uint64_t crossed = 0;
   const char* last = line;
   for (;;) {
     const auto spaces =
-        static_cast<std::int64_t>(chars::count_spaces(line, end_));
+        static_cast<std::int64_t>(fast::leading_spaces(line, end_));
     const char* text = line + spaces;
     if (text == end_ || chars::is(*text, chars::blank | chars::line_break)) {
       return nullptr;
@@ -120,7 +120,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       }
       if (end_ - p < 4 || p[1] != '\n' || !room()) return std::nullopt;
       const char* line = p + 2;
-      const char* text = line + chars::count_spaces(line, end_);
+      const char* text = line + fast::leading_spaces(line, end_);
       const auto column = static_cast<std::int64_t>(text - line);
       if (end_ - text >= 2 && text[0] == '-' &&
           (text[1] == ' ' || text[1] == '\n') && column >= key_indent) {
@@ -151,7 +151,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
     if (p < end_ && *p == '\n') {
       line = p + 1;
       const auto spaces =
-          static_cast<std::int64_t>(chars::count_spaces(line, end_));
+          static_cast<std::int64_t>(fast::leading_spaces(line, end_));
       if (spaces < indent) {
         const char* text = line + spaces;
         ends = text == end_ ||
@@ -183,7 +183,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
     }
     if (ends) {
       move_to(line);
-      p = line + chars::count_spaces(line, end_);
+      p = line + fast::leading_spaces(line, end_);
       after_close = true;
       if (--depth == 0) break;
       continue;
