@@ -10,6 +10,10 @@ With --json-list, the same number of resources goes into one document on one
 line instead, a List as `kubectl get -o json` prints it without indentation;
 its own metadata has no name, so a search of metadata.name reads it all and
 finds nothing.
+
+With --shared-share F, a share F of the documents (drawn at random) are in
+the namespace "bench-shared", so that `qelt bench-shared metadata.namespace`
+matches about that share of them.
 """
 import argparse
 import json
@@ -131,6 +135,8 @@ def main() -> int:
     parser.add_argument("--seed", type=int, default=7)
     parser.add_argument("--json-list", action="store_true",
                         help="one List document on one line, as JSON")
+    parser.add_argument("--shared-share", type=float, default=0.0,
+                        help="share of documents in namespace bench-shared")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
@@ -140,6 +146,8 @@ def main() -> int:
     written = 0
     index = 0
     placed = False
+    # Its own generator: the stream is the same as without it when 0.
+    shared = random.Random(args.seed + 1)
     # Written as it goes: a stream of gigabytes never sits in memory.
     with open(args.out, "w", encoding="utf-8", newline="\n") as out:
         while written < size:
@@ -150,9 +158,12 @@ def main() -> int:
             if not placed and written > size * 0.98:
                 name = args.target
                 placed = True
+            ns = NAMESPACES[index % len(NAMESPACES)]
+            if args.shared_share > 0 and shared.random() < args.shared_share:
+                ns = "bench-shared"
             text = template.format(
                 app=app, name=name, tier=TIERS[index % len(TIERS)],
-                ns=NAMESPACES[index % len(NAMESPACES)],
+                ns=ns,
                 port=rng.randrange(1024, 65535),
                 target=rng.randrange(1024, 9999),
                 rev=rng.randrange(1, 99), replicas=rng.randrange(1, 9),

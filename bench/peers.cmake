@@ -4,6 +4,8 @@
 # installs them all.
 add_executable(bench_run_measured ${CMAKE_CURRENT_LIST_DIR}/peers/run_measured.cpp)
 target_link_libraries(bench_run_measured PRIVATE qelt_warnings)
+add_executable(bench_wide_pipe_cat ${CMAKE_CURRENT_LIST_DIR}/peers/wide_pipe_cat.cpp)
+target_link_libraries(bench_wide_pipe_cat PRIVATE qelt_warnings)
 
 find_path(QELT_LIBYAML_INCLUDE yaml.h)
 find_library(QELT_LIBYAML_LIBRARY yaml)

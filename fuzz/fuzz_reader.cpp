@@ -3,10 +3,11 @@
 // texts flagged as views of the input lying inside it, documents and
 // collections balanced, mappings ending after whole key-value pairs, nesting
 // within the limit. A read with the fast paths off must give the same
-// events, marks and failure as the first, and so must two reads that pass
-// over the values of some keys, one with the fast paths off, which reads
-// those values. A further read stops part-way and must have delivered the
-// same events as the first up to there, then nothing more.
+// events, marks and failure as the first, and so must a read whose scans go
+// byte at a time, not 16 or 8 bytes at once, and two reads that pass over
+// the values of some keys, one with the fast paths off, which reads those
+// values. A further read stops part-way and must have delivered the same
+// events as the first up to there, then nothing more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "../tests/support/skipping_formatter.h"
+#include "base/wide_scan.h"
 #include "reader/reader.h"
 #include "tools/event_format.h"
 
@@ -194,6 +196,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckingHandler general(input, 0);
   check(same_failure(failure, read_stream(input, general, FastPaths::off)));
   check(whole.text() == general.text() && whole.marks() == general.marks());
+  if (qelt::base::wide_scans() == qelt::base::WideScans::on) {
+    qelt::base::set_wide_scans(qelt::base::WideScans::off);
+    CheckingHandler bytes(input, 0);
+    const auto bytes_failure = read_stream(input, bytes);
+    qelt::base::set_wide_scans(qelt::base::WideScans::on);
+    check(same_failure(failure, bytes_failure));
+    check(whole.text() == bytes.text() && whole.marks() == bytes.marks());
+  }
 
   // Values passed over unread must be judged as reading them would.
   qelt::testing::SkippingFormatter skimmed;

@@ -44,6 +44,9 @@ struct KnownRefusal {
 constexpr KnownRefusal refusals[] = {
     // l-directive-document (rule 208) is l-directive+ l-explicit-document.
     {reader::Refusal::directives_without_start, "208"},
+    // After a document without "...", a prefix (a byte-order mark and
+    // comments) comes before an l-explicit-document or the end (211).
+    {reader::Refusal::only_start_after_prefix, "211"},
     // ns-yaml-directive, ns-tag-directive (rules 86, 88-95).
     {reader::Refusal::yaml_directive_without_version, "86-87"},
     {reader::Refusal::tag_directive_without_handle, "88"},

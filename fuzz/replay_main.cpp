@@ -3,7 +3,9 @@
 // LLVMFuzzerTestOneInput. Under ctest every target replays its corpus so
 // that the targets build and their inputs keep passing; a crash file given
 // by hand reproduces a fuzzer's finding. Exit status 77 when there was
-// nothing to replay (the test then counts as skipped).
+// nothing to replay (the test then counts as skipped). Each input goes
+// through twice: with the scans of 16 and 8 bytes at a time, then byte at a
+// time, so that both paths keep passing.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "base/wide_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size);
@@ -54,7 +58,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
         return 2;
       }
-      LLVMFuzzerTestOneInput(data.data(), data.size());
+      for (const auto scans :
+           {qelt::base::WideScans::on, qelt::base::WideScans::off}) {
+        qelt::base::set_wide_scans(scans);
+        LLVMFuzzerTestOneInput(data.data(), data.size());
+      }
+      qelt::base::set_wide_scans(qelt::base::WideScans::on);
       ++replayed;
     }
   }

@@ -3,9 +3,13 @@
 // does and for checking it against the suite. Exit status 1 when the reader
 // fails (its place and message on standard error, the events before the
 // fault on standard output), 2 when standard input cannot be read.
+// With --byte-scans the reader's scans go byte at a time, as a check of the
+// scans that take 16 or 8 bytes at once.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "base/wide_scan.h"
 #include "reader/reader.h"
 #include "tools/event_format.h"
 
@@ -27,7 +31,13 @@ void write_all(std::FILE* out, const std::string& text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--byte-scans") {
+    qelt::base::set_wide_scans(qelt::base::WideScans::off);
+  } else if (argc != 1) {
+    std::fputs("usage: yaml-events [--byte-scans] < input\n", stderr);
+    return 2;
+  }
   std::string input;
   if (!read_all(stdin, input)) {
     std::fputs("yaml-events: cannot read standard input\n", stderr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -12,9 +13,11 @@
 #include <utility>
 
 #include "app/print_matches.h"
+#include "base/input_buffer.h"
 #include "base/utf8.h"
 #include "document/loader.h"
 #include "document/match.h"
+#include "pipin/boundaries.h"
 #include "pipin/channel.h"
 
 namespace qelt::app {
@@ -44,6 +47,7 @@ struct PieceResult {
   // Failed in loading, over_allowance, or matches: to read it again if need
   // be.
   std::optional<pipin::Piece> kept;
+  std::vector<document::MatchSpan> spans;  // the matches' bytes in kept
 };
 
 // Renders the matches of a piece into at most budget bytes; nullopt when
@@ -101,10 +105,10 @@ PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
     return result;
   }
   result.tally = tally;
-  const document::LoadResult loaded = document::load_matches(
+  document::MatchScan found = document::scan_matches(
       text, query.segments, query.search_value, result.tally);
-  if (!loaded.ok()) {
-    result.failure = loaded.failure();
+  if (found.failure) {
+    result.failure = *found.failure;
     if (result.failure.kind == base::FailureKind::alias_budget) {
       result.outcome = PieceOutcome::over_allowance;
       result.kept = std::move(piece);
@@ -116,21 +120,31 @@ PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
     result.kept = std::move(piece);
     return result;
   }
-  result.line_breaks = loaded.line_breaks();
-  if (loaded.documents().empty()) {
+  result.line_breaks = found.line_breaks;
+  if (found.spans.empty()) {
     source.recycle(std::move(piece.text));
     return result;
   }
-  // The documents are views of the piece: rendered while it is here, and
-  // the piece kept until the budget is known to allow what was rendered.
+  // The documents are views of the piece: built from their own bytes and
+  // rendered while it is here, and the piece kept until the budget is
+  // known to allow what was rendered.
   result.has_matches = true;
+  result.spans = std::move(found.spans);
   // What was rendered before counts against the budget: the text held at
   // once stays near it, however many pieces are rendered side by side.
   // Too little here only holds the piece back for the end.
   const std::uint64_t budget = output_budget(piece.end);
   const std::uint64_t before = std::min(shared.rendered.load(), budget);
+  const document::LoadResult built = document::build_matches(
+      text, result.spans, query.segments, query.search_value);
+  if (!built.ok()) {
+    result.outcome = PieceOutcome::failed;
+    result.failure = built.failure();
+    source.recycle(std::move(piece.text));
+    return result;
+  }
   std::optional<RenderedMatches> rendered =
-      render_within(loaded.documents(), budget - before);
+      render_within(built.documents(), budget - before);
   if (rendered) {
     shared.rendered += rendered->size();
     result.rendered_whole = true;
@@ -176,10 +190,9 @@ class InOrder {
     std::uint64_t left = output_budget(input_bytes) - held_bytes_;
     for (Segment& segment : segments_) {
       if (!segment.piece) continue;
-      document::AliasTally tally = segment.tally;
       const document::LoadResult loaded =
-          document::load_matches(segment.piece->text.view(), query_.segments,
-                                 query_.search_value, tally);
+          document::build_matches(segment.piece->text.view(), segment.spans,
+                                  query_.segments, query_.search_value);
       std::optional<RenderedMatches> rendered;
       if (loaded.ok()) rendered = render_within(loaded.documents(), left);
       if (!rendered) {
@@ -212,7 +225,7 @@ class InOrder {
   struct Segment {
     std::vector<std::string> matches;
     std::optional<pipin::Piece> piece;
-    document::AliasTally tally;  // the account before the piece
+    std::vector<document::MatchSpan> spans;  // the matches' bytes in piece
   };
 
   void fail(base::Failure failure) {
@@ -255,10 +268,9 @@ class InOrder {
                          document::alias_allowance_exceeded()));
       return;
     }
-    const document::AliasTally before = tally_;
     tally_ = document::followed_by(tally_, result.tally);
     line_breaks_before_ += result.line_breaks;
-    take_matches(result, before);
+    take_matches(result);
   }
 
   void apply_counted(PieceResult result) {
@@ -267,16 +279,15 @@ class InOrder {
       fail_in_piece(std::move(result.failure));
       return;
     }
-    const document::AliasTally before = tally_;
     tally_ = result.tally;
     line_breaks_before_ += result.line_breaks;
-    take_matches(result, before);
+    take_matches(result);
   }
 
   // The text is held while all held so far fits the budget of the input
   // read so far, which the final budget can only exceed; past it, the
   // piece is held instead, which is smaller than its text would be.
-  void take_matches(PieceResult& result, const document::AliasTally& before) {
+  void take_matches(PieceResult& result) {
     if (!result.has_matches) return;
     Segment& segment = segments_.emplace_back();
     if (result.rendered_whole &&
@@ -287,7 +298,7 @@ class InOrder {
       return;
     }
     segment.piece = std::move(result.kept);
-    segment.tally = before;
+    segment.spans = std::move(result.spans);
   }
 
   SearchShared& shared_;
@@ -312,9 +323,10 @@ PieceResult failed_piece(std::size_t index, base::FailureKind kind,
 }
 
 // The worker threads, and the channels to and from them. A worker starts
-// when a piece is handed out and every one started so far is busy, so a
-// small input costs no threads. Ending it stops and joins every worker:
-// none outlives the search.
+// when a piece is handed out and no worker started so far is waiting for
+// one, so a small input costs no threads, and an input that comes slower
+// than the workers search it costs no more than keep up with it. Ending it
+// stops and joins every worker: none outlives the search.
 class Workers {
  public:
   Workers(std::size_t most, std::size_t window, SearchShared& shared)
@@ -329,12 +341,14 @@ class Workers {
     for (std::thread& thread : threads_) thread.join();
   }
 
-  /// Starts a worker when all are busy (busy pieces are out already) and
-  /// more may start. False when none runs: the caller searches itself.
-  [[nodiscard]] bool ready_for(std::size_t busy) {
-    if (busy >= threads_.size() && threads_.size() < most_) {
+  /// Starts a worker when none is free for one more piece and more may
+  /// start. False when none runs: the caller searches itself.
+  [[nodiscard]] bool ready() {
+    // Results not taken yet do not count: their workers are free.
+    if (free_.load() <= 0 && threads_.size() < most_) {
       try {
         threads_.emplace_back([this] { work(); });
+        free_ += 1;
       } catch (const std::exception&) {
         // Out of threads or of the memory for one: those running go on,
         // and the output is the same with fewer.
@@ -344,6 +358,7 @@ class Workers {
     return !threads_.empty();
   }
   [[nodiscard]] bool give(pipin::Piece piece) {
+    free_ -= 1;
     return work_.send(std::move(piece));
   }
   [[nodiscard]] std::optional<PieceResult> wait_result() {
@@ -355,7 +370,9 @@ class Workers {
 
  private:
   void work() {
-    while (std::optional<pipin::Piece> piece = work_.receive()) {
+    for (;;) {
+      std::optional<pipin::Piece> piece = work_.receive();
+      if (!piece) return;
       const std::size_t index = piece->index;
       PieceResult result;
       try {
@@ -366,6 +383,7 @@ class Workers {
       } catch (const std::exception& error) {
         result = failed_piece(index, base::FailureKind::internal, error.what());
       }
+      free_ += 1;
       if (!results_.send(std::move(result))) return;
     }
   }
@@ -375,6 +393,9 @@ class Workers {
   pipin::Channel<pipin::Piece> work_;
   pipin::Channel<PieceResult> results_;
   std::vector<std::thread> threads_;
+  // Workers free for a piece less the pieces queued for them: a guess,
+  // which errs only towards a worker started a moment late or early.
+  std::atomic<std::ptrdiff_t> free_{0};
 };
 
 void search_in_order(pipin::PieceSource& source, InOrder& in_order) {
@@ -385,19 +406,84 @@ void search_in_order(pipin::PieceSource& source, InOrder& in_order) {
   }
 }
 
+// A piece this large, alone in flight, is worth sharing out: its search
+// takes a few milliseconds, a worker's start far less. A larger one than
+// the most holds a document larger than the pump's pieces, which no cut
+// could share out: it is not looked at again.
+constexpr std::size_t shared_out_bytes = std::size_t{128} << 10;
+constexpr std::size_t shared_out_most = std::size_t{1} << 20;
+constexpr std::size_t least_part_bytes = std::size_t{64} << 10;
+
+// Cuts piece into at most parts pieces of whole documents, where the pump
+// would have cut them with smaller pieces, so that they read alone as they
+// read in the stream; copies of its bytes, the piece's buffer given back.
+// One piece (piece itself) when there is no cut or no memory for a copy.
+std::vector<pipin::Piece> cut_piece(pipin::Piece piece, std::size_t parts,
+                                    pipin::PieceSource& source) {
+  const std::string_view text = piece.text.view();
+  std::vector<std::size_t> ends;  // of each part
+  pipin::BoundaryScanner scanner;
+  std::size_t from = 0;
+  while (ends.size() + 1 < parts && from < text.size()) {
+    scanner.scan(text.substr(from), true, text.size() / parts);
+    const std::size_t cut = scanner.last_cut();
+    if (cut == 0 || from + cut == text.size()) break;
+    scanner.drop_front(cut);
+    from += cut;
+    ends.push_back(from);
+  }
+  std::vector<pipin::Piece> cut;
+  if (ends.empty()) {
+    cut.push_back(std::move(piece));
+    return cut;
+  }
+  ends.push_back(text.size());
+  from = 0;
+  for (const std::size_t end : ends) {
+    pipin::Piece part;
+    part.text = base::InputBuffer(base::InputBuffer::Pages::small);
+    if (!part.text.append(text.substr(from, end - from))) {
+      cut.clear();
+      cut.push_back(std::move(piece));
+      return cut;
+    }
+    part.end = piece.end - (text.size() - end);
+    cut.push_back(std::move(part));
+    from = end;
+  }
+  source.recycle(std::move(piece.text));
+  return cut;
+}
+
 void search_in_parallel(SearchShared& shared, InOrder& in_order,
                         std::size_t count) {
   pipin::PieceSource& source = shared.source;
   // Pieces handed out and not yet taken back: bounds the memory, however
-  // long one piece takes while the others go on.
-  const std::size_t window = 2 * count;
+  // long one piece takes while the others go on. A piece each and two
+  // more keep every worker fed while this thread waits for the input, and
+  // a piece is searched soon after the pump wrote it, while its bytes are
+  // still in a cache.
+  const std::size_t window = count + 2;
   Workers workers(count, window, shared);
   std::size_t out = 0;
+  std::size_t index = 0;  // pieces are numbered again: some are cut here
   bool input_done = false;
   const auto take = [&](std::optional<PieceResult> result) {
     assert(result.has_value());
     --out;
     in_order.take_alone(std::move(*result));
+  };
+  // Hands piece to a worker, or searches it here when no worker could
+  // start (then none is out). False once the workers are gone.
+  const auto hand_out = [&](pipin::Piece piece) {
+    piece.index = index++;
+    if (!workers.ready()) {
+      in_order.search_next(std::move(piece));
+      return true;
+    }
+    if (!workers.give(std::move(piece))) return false;
+    ++out;
+    return true;
   };
   while (!in_order.failed() && (!input_done || out > 0)) {
     if (input_done || out >= window) {
@@ -409,16 +495,31 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
       input_done = true;
       continue;
     }
-    // Keeping up with the input, nothing out and nothing more waiting: the
-    // piece is searched here, in order, and a small or slow input costs no
-    // worker at all.
-    // So it is when no worker could start (then none is out).
-    if ((out == 0 && !source.piece_waiting()) || !workers.ready_for(out)) {
-      in_order.search_next(std::move(*piece));
+    if (out == 0 && !source.piece_waiting()) {
+      // Keeping up with the input, nothing out and nothing more waiting:
+      // a small piece is searched here, in order, and a small or slow
+      // input costs no worker at all. A large one is cut and shared out,
+      // which a 500 KB stream, one piece, needs to use more than a CPU.
+      const std::size_t share_count =
+          std::min(count, piece->text.size() / least_part_bytes);
+      std::vector<pipin::Piece> parts;
+      if (piece->text.size() >= shared_out_bytes &&
+          piece->text.size() <= shared_out_most && share_count > 1) {
+        parts = cut_piece(std::move(*piece), share_count, source);
+      } else {
+        parts.push_back(std::move(*piece));
+      }
+      if (parts.size() == 1) {
+        parts.front().index = index++;
+        in_order.search_next(std::move(parts.front()));
+        continue;
+      }
+      for (pipin::Piece& part : parts) {
+        if (!hand_out(std::move(part))) return;
+      }
       continue;
     }
-    if (!workers.give(std::move(*piece))) return;
-    ++out;
+    if (!hand_out(std::move(*piece))) return;
     while (out > 0 && !in_order.failed()) {
       std::optional<PieceResult> ready = workers.ready_result();
       if (!ready) break;

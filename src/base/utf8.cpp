@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/wide_scan.h"
+
 namespace qelt::base {
 namespace {
 
-#if !defined(QELT_NO_VECTOR)
 constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
-#endif
 
 // Bytes of the character starting at text[at], or 0 when it is malformed.
 std::size_t character_length(const unsigned char* text, std::size_t at,
@@ -46,17 +46,17 @@ std::size_t valid_utf8_prefix(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t at = 0;
   while (at < size) {
-#if !defined(QELT_NO_VECTOR)
-    // Runs of ASCII go sixteen bytes at a time.
-    while (size - at >= 16) {
-      std::uint64_t first = 0;
-      std::uint64_t second = 0;
-      std::memcpy(&first, bytes + at, 8);
-      std::memcpy(&second, bytes + at + 8, 8);
-      if (((first | second) & high_bits) != 0) break;
-      at += 16;
+    // Runs of ASCII go sixteen bytes at a time, as two words of eight.
+    if (size - at >= static_cast<std::size_t>(wide_floor_8()) * 2) {
+      do {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        std::memcpy(&first, bytes + at, 8);
+        std::memcpy(&second, bytes + at + 8, 8);
+        if (((first | second) & high_bits) != 0) break;
+        at += 16;
+      } while (size - at >= 16);
     }
-#endif
     if (at >= size) break;
     const std::size_t length = character_length(bytes, at, size);
     if (length == 0) return at;

@@ -1,5 +1,6 @@
 // UTF-8 validation for arguments, environment values and input lines, and
-// the byte-order mark. QELT_NO_VECTOR (a test build) checks byte at a time.
+// the byte-order mark. Runs of ASCII go 16 bytes at a time unless
+// base::set_wide_scans turns that off.
 #pragma once
 
 #include <cstddef>

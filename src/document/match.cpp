@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/loader_builder.h"
 #include "document/matching_loader.h"
 #include "reader/events.h"
 #include "reader/reader.h"
@@ -36,39 +37,62 @@ bool document_matches(const Node& root,
   return text && *text == search_value;
 }
 
+MatchScan scan_matches(std::string_view input,
+                       const std::vector<std::string_view>& segments,
+                       std::string_view search_value, AliasTally& tally,
+                       reader::FastPaths fast_paths) {
+  // The input is read building nothing but anchored nodes, so that a
+  // document of any size costs little beyond its text.
+  MatchingLoader scan(segments, search_value, tally, input);
+  reader::Parser parser(input, fast_paths);
+  const std::optional<reader::ReadFailure> failure =
+      reader::read_stream(parser, scan);
+  tally = scan.tally();
+  MatchScan found;
+  if (failure) {
+    found.failure = load_failure(*failure);
+    return found;
+  }
+  found.spans = scan.spans();
+  found.line_breaks = parser.line_breaks();
+  return found;
+}
+
+LoadResult build_matches(std::string_view input,
+                         std::span<const MatchSpan> spans,
+                         const std::vector<std::string_view>& segments,
+                         std::string_view search_value) {
+  const DocumentFilter keep = [&](const Node& root) {
+    return document_matches(root, segments, search_value);
+  };
+  // Each span is one document read alone, its account as it stood before
+  // it in the stream; every one was read without fault before, and must
+  // match again, or the two passes disagree, which is our fault.
+  DocumentList documents;
+  for (const MatchSpan& span : spans) {
+    DocumentBuilder builder(documents, &keep, span.before);
+    const std::size_t before = documents.size();
+    const std::optional<reader::ReadFailure> failure = reader::read_stream(
+        input.substr(span.begin, span.end - span.begin), builder);
+    if (failure || documents.size() != before + 1) {
+      return LoadResult(LoadFailure(base::FailureKind::internal,
+                                    "the two passes over the input differ"));
+    }
+  }
+  return LoadResult(std::move(documents));
+}
+
 LoadResult load_matches(std::string_view input,
                         const std::vector<std::string_view>& segments,
                         std::string_view search_value, AliasTally& tally,
                         reader::FastPaths fast_paths) {
-  // First the whole input is read building nothing but anchored nodes, so
-  // that a document of any size costs little beyond its text; only when it
-  // holds a match is it read again, building the matches.
-  const AliasTally start = tally;
-  std::size_t matched = 0;
-  std::uint64_t line_breaks = 0;
-  {
-    MatchingLoader scan(segments, search_value, start);
-    reader::Parser parser(input, fast_paths);
-    const std::optional<reader::ReadFailure> failure =
-        reader::read_stream(parser, scan);
-    tally = scan.tally();
-    if (failure) return LoadResult(load_failure(*failure));
-    matched = scan.positions().size();
-    line_breaks = parser.line_breaks();
-  }
-  if (matched == 0) return LoadResult(DocumentList{}, line_breaks);
-  const DocumentFilter keep = [&](const Node& root) {
-    return document_matches(root, segments, search_value);
-  };
-  AliasTally again = start;
-  LoadResult built = load_documents(input, keep, again);
-  // Both passes count alike; a second pass that disagrees is our fault.
+  // Only the bytes of the matching documents are read twice.
+  const MatchScan found =
+      scan_matches(input, segments, search_value, tally, fast_paths);
+  if (found.failure) return LoadResult(*found.failure);
+  LoadResult built = build_matches(input, found.spans, segments, search_value);
   if (!built.ok()) return built;
-  if (built.documents().size() != matched) {
-    return LoadResult(LoadFailure(base::FailureKind::internal,
-                                  "the two passes over the input differ"));
-  }
-  return LoadResult(std::move(built).take_documents(), line_breaks);
+  return LoadResult(std::move(built).take_documents(), found.line_breaks);
 }
 
 }  // namespace qelt::document

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "document/loader.h"
+#include "document/matching_loader.h"
 #include "document/node.h"
 #include "reader/parser.h"
 
@@ -36,5 +39,24 @@ namespace qelt::document {
     std::string_view input, const std::vector<std::string_view>& segments,
     std::string_view search_value, AliasTally& tally,
     reader::FastPaths fast_paths = reader::FastPaths::on);
+
+/// The first half of load_matches: where the matching documents lie, or
+/// the first fault, and the line breaks read.
+struct MatchScan {
+  std::optional<LoadFailure> failure;
+  std::vector<MatchSpan> spans;
+  std::uint64_t line_breaks = 0;
+};
+[[nodiscard]] MatchScan scan_matches(
+    std::string_view input, const std::vector<std::string_view>& segments,
+    std::string_view search_value, AliasTally& tally,
+    reader::FastPaths fast_paths = reader::FastPaths::on);
+
+/// The second half: builds the documents at spans of input (from
+/// scan_matches with the same query), reading only their bytes.
+[[nodiscard]] LoadResult build_matches(
+    std::string_view input, std::span<const MatchSpan> spans,
+    const std::vector<std::string_view>& segments,
+    std::string_view search_value);
 
 }  // namespace qelt::document

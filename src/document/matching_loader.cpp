@@ -12,10 +12,11 @@ namespace qelt::document {
 
 MatchingLoader::MatchingLoader(const std::vector<std::string_view>& segments,
                                std::string_view search_value,
-                               const AliasTally& start)
+                               const AliasTally& start, std::string_view input)
     : segments_(segments),
       search_value_(search_value),
-      builder_(anchored_, nullptr, start) {
+      builder_(anchored_, nullptr, start),
+      input_(input) {
   for (const std::string_view segment : segments_) {
     reader::Scalar plain;
     plain.text = segment;
@@ -25,6 +26,22 @@ MatchingLoader::MatchingLoader(const std::vector<std::string_view>& segments,
 }
 
 bool MatchingLoader::on_document_start(const reader::DocumentStart& start) {
+  current_.before = builder_.tally();
+  // A document after the first begins at its "---" line, or at the %TAG
+  // directives before it, which its tags need; other directives are only
+  // checked. What comes before the first (a byte-order mark, comments, the
+  // stream's directives) is kept with it.
+  current_.begin = 0;
+  if (documents_ > 0) {
+    current_.begin = static_cast<std::size_t>(start.mark.offset);
+    if (!start.tag_directives.empty() && !input_.empty()) {
+      const std::string_view handle = start.tag_directives.front().handle;
+      const auto at = static_cast<std::size_t>(handle.data() - input_.data());
+      const std::size_t line_break = input_.rfind('\n', at);
+      current_.begin =
+          line_break == std::string_view::npos ? 0 : line_break + 1;
+    }
+  }
   if (!builder_.on_document_start(start)) return false;
   path_.clear();
   build_depth_ = 0;
@@ -32,8 +49,14 @@ bool MatchingLoader::on_document_start(const reader::DocumentStart& start) {
   return true;
 }
 
-bool MatchingLoader::on_document_end(const reader::DocumentEnd&) {
-  if (document_matches_) positions_.push_back(documents_);
+bool MatchingLoader::on_document_end(const reader::DocumentEnd& end) {
+  if (document_matches_) {
+    positions_.push_back(documents_);
+    // The document ends where its "..." or the next "---" begins, or at
+    // the input's end: after a whole line, read alone as it was read here.
+    current_.end = static_cast<std::size_t>(end.mark.offset);
+    spans_.push_back(current_);
+  }
   ++documents_;
   builder_.drop_document();
   return true;

@@ -1,8 +1,9 @@
 // The run's first pass: decides while a document is read whether its node
 // at the path is the search value, building nothing but anchored nodes,
 // which an alias may copy onto the path. Owns a DocumentBuilder for those
-// and gives their memory back at each document's end; load_matches builds
-// the documents it found in a second pass.
+// and gives their memory back at each document's end. Notes where each
+// matching document lies in the input, so that only those bytes are read
+// again to build them.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +18,22 @@
 
 namespace qelt::document {
 
+/// A matching document's bytes, which read alone give the same document
+/// as they gave in the input, and the allowance's account before it.
+struct MatchSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  AliasTally before;
+};
+
 class MatchingLoader {
  public:
   /// segments and search_value must outlive the loader. The alias
-  /// allowance is counted on from start.
+  /// allowance is counted on from start. input is the text the events come
+  /// from, for the spans; without it they are not meaningful.
   MatchingLoader(const std::vector<std::string_view>& segments,
-                 std::string_view search_value, const AliasTally& start = {});
+                 std::string_view search_value, const AliasTally& start = {},
+                 std::string_view input = {});
   MatchingLoader(const MatchingLoader&) = delete;
   MatchingLoader& operator=(const MatchingLoader&) = delete;
 
@@ -57,6 +68,8 @@ class MatchingLoader {
   [[nodiscard]] const std::vector<std::size_t>& positions() const {
     return positions_;
   }
+  /// Where the matching documents read so far lie in the input.
+  [[nodiscard]] const std::vector<MatchSpan>& spans() const { return spans_; }
   [[nodiscard]] AliasTally tally() const { return builder_.tally(); }
 
  private:
@@ -94,6 +107,9 @@ class MatchingLoader {
   bool document_matches_ = false;
   std::size_t documents_ = 0;  // read to their end
   std::vector<std::size_t> positions_;
+  std::string_view input_;
+  MatchSpan current_;  // the current document's, its end not known yet
+  std::vector<MatchSpan> spans_;
 };
 
 }  // namespace qelt::document

@@ -3,16 +3,38 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
-#include <emmintrin.h>
-#endif
-
 #include "base/utf8.h"
+#include "base/wide_scan.h"
 
 namespace qelt::pipin {
 namespace {
 
 using base::byte_order_mark;
+
+// A line ends at a line feed or a carriage return, as the reader's lines
+// do: a lone carriage return is a line break of its own, and "\r\n" is
+// taken here as a break and an empty line, which changes no line's kind.
+bool is_break(char c) {
+  return c == '\n' || c == '\r';
+}
+
+bool has_break(std::string_view text) {
+  return text.find_first_of("\n\r") != std::string_view::npos;
+}
+
+// The first line break at or after from, or npos.
+std::size_t find_break(std::string_view text, std::size_t from) {
+  const char* start = text.data() + from;
+  const std::size_t rest = text.size() - from;
+  const auto* feed = static_cast<const char*>(std::memchr(start, '\n', rest));
+  const std::size_t before_feed =
+      feed == nullptr ? rest : static_cast<std::size_t>(feed - start);
+  const auto* cr =
+      static_cast<const char*>(std::memchr(start, '\r', before_feed));
+  if (cr != nullptr) return from + static_cast<std::size_t>(cr - start);
+  if (feed != nullptr) return from + before_feed;
+  return std::string_view::npos;
+}
 
 bool is_marker(std::string_view line, char dot_or_dash) {
   if (line.size() < 3) return false;
@@ -25,31 +47,41 @@ bool is_marker(std::string_view line, char dot_or_dash) {
   return after == ' ' || after == '\t' || after == '\r' || after == '\n';
 }
 
-// The first position at or after from where a line feed is followed by "-"
-// or ".", or npos; the byte after the last one of text is not looked at.
+// The first position at or after from where a line break is followed by
+// "-" or ".", or npos; the byte after the last one of text is not looked at.
 std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
   const char* data = text.data();
   const std::size_t size = text.size();
   std::size_t at = from;
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
-  const __m128i feed = _mm_set1_epi8('\n');
-  const __m128i dash = _mm_set1_epi8('-');
-  const __m128i dot = _mm_set1_epi8('.');
-  while (size - at >= 17 && at < size) {
-    const __m128i here =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    const __m128i next =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
-    const __m128i hit = _mm_and_si128(
-        _mm_cmpeq_epi8(here, feed),
-        _mm_or_si128(_mm_cmpeq_epi8(next, dash), _mm_cmpeq_epi8(next, dot)));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
-    at += 16;
+#if defined(QELT_BYTES16)
+  using namespace base;
+  // A byte whose low three bits set give 0x0F is 0x08-0x0F, the two line
+  // breaks among them: one test for both, and a look at each hit.
+  const Bytes16 low_bits = splat16(0x07);
+  const Bytes16 break_like = splat16(0x0f);
+  const Bytes16 dash = splat16('-');
+  const Bytes16 dot = splat16('.');
+  // Two loads of 16 bytes, the second one further: while 17 are left.
+  const auto floor = static_cast<std::size_t>(wide_floor_16());
+  const std::size_t wide_end = size > floor ? size - floor : 0;
+  while (at < wide_end) {
+    const Bytes16 here = load16(data + at);
+    const Bytes16 next = load16(data + at + 1);
+    const Bytes16 hit =
+        both16(equal16(either16(here, low_bits), break_like),
+               either16(equal16(next, dash), equal16(next, dot)));
+    const int first = first_marked16(hit);
+    if (first < 0) {
+      at += 16;
+    } else if (is_break(data[at + static_cast<std::size_t>(first)])) {
+      return at + static_cast<std::size_t>(first);
+    } else {
+      at += static_cast<std::size_t>(first) + 1;  // a tab before "-", say
+    }
   }
 #endif
   for (; at + 1 < size; ++at) {
-    if (data[at] == '\n' && (data[at + 1] == '-' || data[at + 1] == '.')) {
+    if (is_break(data[at]) && (data[at + 1] == '-' || data[at + 1] == '.')) {
       return at;
     }
   }
@@ -74,8 +106,7 @@ std::optional<BoundaryScanner::LineKind> BoundaryScanner::classify(
   }
   if (!line.empty() && (line[0] == '-' || line[0] == '.')) {
     // Four bytes tell a marker, or a line that ends sooner, or the end.
-    if (line.size() < 4 && !at_end &&
-        line.find('\n') == std::string_view::npos) {
+    if (line.size() < 4 && !at_end && !has_break(line)) {
       return std::nullopt;
     }
     if (is_marker(line.substr(0, 4), '-')) return LineKind::marker_start;
@@ -88,8 +119,8 @@ std::optional<BoundaryScanner::LineKind> BoundaryScanner::classify(
   std::size_t at = std::max(blank_to_, offset);
   for (; at < text.size(); ++at) {
     const char c = text[at];
-    if (c == ' ' || c == '\t' || c == '\r') continue;
-    return c == '#' || c == '\n' ? LineKind::blank : LineKind::other;
+    if (c == ' ' || c == '\t') continue;
+    return c == '#' || is_break(c) ? LineKind::blank : LineKind::other;
   }
   blank_to_ = at;
   if (at_end) return LineKind::blank;
@@ -136,19 +167,16 @@ void BoundaryScanner::scan_between(std::string_view text, bool at_end) {
     kind_known_ = true;
     next_ = line_start_;
     take_kind(*kind);
-    // The hunt inside a document starts at a line feed: this line's own,
+    // The hunt inside a document starts at a line break: this line's own,
     // found from its start.
     if (!between_) return;
   }
-  const void* feed =
-      std::memchr(text.data() + next_, '\n', text.size() - next_);
-  if (feed == nullptr) {
+  const std::size_t line_end = find_break(text, next_);
+  if (line_end == std::string_view::npos) {
     next_ = text.size();
     return;
   }
-  line_start_ =
-      static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) +
-      1;
+  line_start_ = line_end + 1;
   next_ = line_start_;
   kind_known_ = false;
   blank_to_ = 0;
@@ -158,7 +186,7 @@ void BoundaryScanner::scan_inside(std::string_view text, bool at_end) {
   const std::size_t size = text.size();
   const std::size_t feed = find_dash_or_dot_line(text, next_);
   if (feed == std::string_view::npos) {
-    // The last byte may be a line feed whose next line has not come.
+    // The last byte may be a line break whose next line has not come.
     next_ = size - 1;
     return;
   }
@@ -166,7 +194,7 @@ void BoundaryScanner::scan_inside(std::string_view text, bool at_end) {
   // The marker test needs four bytes, or a line that ends sooner, or the
   // end of input after three.
   const std::string_view rest = text.substr(start, 4);
-  if (rest.size() < 4 && !at_end && rest.find('\n') == std::string_view::npos) {
+  if (rest.size() < 4 && !at_end && !has_break(rest)) {
     next_ = feed;
     return;
   }

@@ -46,7 +46,7 @@ class BoundaryScanner {
   // Where a document may begin, lines are read one by one: line_start_ is
   // the current one's start, and once its kind is known, next_ is where
   // the hunt for its end goes on. Inside a document, next_ is where the
-  // hunt for a line feed before "-" or "." goes on.
+  // hunt for a line break before "-" or "." goes on.
   bool between_ = true;
   std::size_t line_start_ = 0;
   bool kind_known_ = false;

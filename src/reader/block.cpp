@@ -52,7 +52,7 @@ EventKind Parser::block_node(BlockSlot slot) {
       if (!merge(outer, inner)) return EventKind::failed;
       inner = Properties{};
     }
-    if (p_ == end_ || (p_ == line_start_ && at_document_marker(p_))) {
+    if (p_ == end_ || (p_ == line_start_ && at_document_boundary(p_))) {
       if (!merge(outer, inner)) return EventKind::failed;
       return deliver_empty(outer, p_);
     }
@@ -160,7 +160,7 @@ EventKind Parser::block_scalar_or_key(BlockSlot slot, const BlockStart& at,
 std::optional<EventKind> Parser::block_entry_stop(Refusal misindented) {
   const Frame& frame = top();
   skip_to_block_token();
-  if (p_ == end_ || (p_ == line_start_ && at_document_marker(p_))) {
+  if (p_ == end_ || (p_ == line_start_ && at_document_boundary(p_))) {
     return close_collection();
   }
   const std::int64_t column = column_of(p_);
@@ -256,7 +256,7 @@ EventKind Parser::block_explicit_colon() {
   Frame& frame = top();
   skip_to_block_token();
   frame.phase = Phase::value_node;
-  if (p_ != end_ && !(p_ == line_start_ && at_document_marker(p_)) &&
+  if (p_ != end_ && !(p_ == line_start_ && at_document_boundary(p_)) &&
       column_of(p_) == frame.indent && !tab_before_ && *p_ == ':' &&
       blank_or_end(p_ + 1)) {
     ++p_;

@@ -48,7 +48,8 @@ bool Parser::detect_block_indent(std::int64_t n, std::int64_t& indent) {
     const auto spaces = static_cast<std::int64_t>(q - line);
     if (q == end_) widest_empty = std::max(widest_empty, spaces);
     if (q == end_ || !chars::is_break(*q)) {
-      const bool text = q < end_ && !(spaces == 0 && at_document_marker(line));
+      const bool text =
+          q < end_ && !(spaces == 0 && at_document_boundary(line));
       if (text && spaces <= n && *q == '\t') {
         return fail_at(q, Refusal::tab_in_block_scalar_indentation);
       }
@@ -86,7 +87,7 @@ bool Parser::read_block_lines(std::int64_t indent, BlockScalarText& text) {
       new_line(p_);
       continue;
     }
-    if (q - p_ < indent || (indent == 0 && at_document_marker(p_))) break;
+    if (q - p_ < indent || (indent == 0 && at_document_boundary(p_))) break;
     const char* line_end = chars::printable_end(q, end_);
     if (line_end < end_ && !chars::is_break(*line_end)) {
       return fail_at(line_end, Refusal::forbidden_in_block_scalar);

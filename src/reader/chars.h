@@ -2,8 +2,7 @@
 // on them, for the reader's loops. Bytes of multi-byte UTF-8 characters
 // count as content, but for the lead bytes of the few characters outside
 // YAML's printable set, which a closer look tells apart.
-// QELT_NO_VECTOR (a test build) turns the scans of 16 and 8 bytes at a time
-// off, so that the byte-at-a-time loops run the tests.
+// The scans of 16 and 8 bytes at a time follow base::set_wide_scans.
 #pragma once
 
 #include <array>
@@ -12,12 +11,9 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
-#include <emmintrin.h>
-#endif
-
 #include "base/hex.h"
 #include "base/utf8.h"
+#include "base/wide_scan.h"
 
 namespace qelt::reader::chars {
 
@@ -128,24 +124,22 @@ using base::byte_order_mark;
       .starts_with(byte_order_mark);
 }
 
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
+#if defined(QELT_BYTES16)
 /// Of 16 bytes, those that are DEL or suspect (0xC2, 0xEF).
-[[nodiscard]] inline __m128i del_or_suspect(__m128i bytes) {
-  return _mm_or_si128(
-      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f)),
-      _mm_or_si128(
-          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xc2))),
-          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xef)))));
+[[nodiscard]] inline base::Bytes16 del_or_suspect(base::Bytes16 bytes) {
+  using namespace base;
+  return either16(equal16(bytes, splat16(0x7f)),
+                  either16(equal16(bytes, splat16(static_cast<char>(0xc2))),
+                           equal16(bytes, splat16(static_cast<char>(0xef)))));
 }
 
 /// The first of the 16 bytes at p that stops a scan, or nullptr: those in
 /// stops, DEL and the suspect bytes.
-[[nodiscard]] inline const char* first_stop(const char* p, __m128i bytes,
-                                            __m128i stops) {
-  const int mask =
-      _mm_movemask_epi8(_mm_or_si128(stops, del_or_suspect(bytes)));
-  if (mask == 0) return nullptr;
-  return p + __builtin_ctz(static_cast<unsigned>(mask));
+[[nodiscard]] inline const char* first_stop(const char* p, base::Bytes16 bytes,
+                                            base::Bytes16 stops) {
+  const int at =
+      base::first_marked16(base::either16(stops, del_or_suspect(bytes)));
+  return at < 0 ? nullptr : p + at;
 }
 #endif
 
@@ -157,22 +151,20 @@ using base::byte_order_mark;
 /// ASCII, and so costs no more than one test for them all.
 [[nodiscard]] inline const char* next_plain_stop(const char* p, const char* end,
                                                  bool flow) {
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
+#if defined(QELT_BYTES16)
   if (!flow) {
-    const __m128i top_low = _mm_set1_epi8(0x20);
-    const __m128i colon = _mm_set1_epi8(':');
-    const __m128i one = _mm_set1_epi8(1);
-    while (end - p >= 16) {
-      const __m128i bytes =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, top_low), bytes);
-      // Adding 1 with saturation sets the top bit of DEL and all above.
-      const __m128i stops =
-          _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi8(bytes, colon)),
-                       _mm_adds_epu8(bytes, one));
-      const int mask = _mm_movemask_epi8(stops);
-      if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-      p += 16;
+    using namespace base;
+    const Bytes16 colon = splat16(':');
+    if (end - p >= wide_floor_16()) {
+      do {
+        const Bytes16 bytes = load16(p);
+        const Bytes16 stops =
+            either16(either16(at_most16(bytes, 0x20), equal16(bytes, colon)),
+                     at_least16(bytes, 0x7f));
+        const int at = first_marked16(stops);
+        if (at >= 0) return p + at;
+        p += 16;
+      } while (end - p >= 16);
     }
   }
 #endif
@@ -188,20 +180,22 @@ using base::byte_order_mark;
 [[nodiscard]] inline const char* next_quoted_stop(const char* p,
                                                   const char* end, char a,
                                                   char b) {
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
-  const __m128i top_control = _mm_set1_epi8(0x1f);
-  const __m128i first = _mm_set1_epi8(a);
-  const __m128i second = _mm_set1_epi8(b);
-  while (end - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control =
-        _mm_cmpeq_epi8(_mm_min_epu8(bytes, top_control), bytes);
-    const __m128i stops =
-        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, first),
-                                           _mm_cmpeq_epi8(bytes, second)));
-    const int mask = _mm_movemask_epi8(stops);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+#if defined(QELT_BYTES16)
+  {
+    using namespace base;
+    const Bytes16 first = splat16(a);
+    const Bytes16 second = splat16(b);
+    if (end - p >= wide_floor_16()) {
+      do {
+        const Bytes16 bytes = load16(p);
+        const Bytes16 stops =
+            either16(at_most16(bytes, 0x1f),
+                     either16(equal16(bytes, first), equal16(bytes, second)));
+        const int at = first_marked16(stops);
+        if (at >= 0) return p + at;
+        p += 16;
+      } while (end - p >= 16);
+    }
   }
 #endif
   while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != a &&
@@ -215,21 +209,24 @@ using base::byte_order_mark;
 /// time where the machine can.
 [[nodiscard]] inline const char* next_of(const char* p, const char* end, char a,
                                          char b, char c, char d) {
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
-  const __m128i first = _mm_set1_epi8(a);
-  const __m128i second = _mm_set1_epi8(b);
-  const __m128i third = _mm_set1_epi8(c);
-  const __m128i fourth = _mm_set1_epi8(d);
-  while (end - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, first),
-                                  _mm_cmpeq_epi8(bytes, second)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, third),
-                                  _mm_cmpeq_epi8(bytes, fourth)));
-    const int mask = _mm_movemask_epi8(stops);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+#if defined(QELT_BYTES16)
+  {
+    using namespace base;
+    const Bytes16 first = splat16(a);
+    const Bytes16 second = splat16(b);
+    const Bytes16 third = splat16(c);
+    const Bytes16 fourth = splat16(d);
+    if (end - p >= wide_floor_16()) {
+      do {
+        const Bytes16 bytes = load16(p);
+        const Bytes16 stops =
+            either16(either16(equal16(bytes, first), equal16(bytes, second)),
+                     either16(equal16(bytes, third), equal16(bytes, fourth)));
+        const int at = first_marked16(stops);
+        if (at >= 0) return p + at;
+        p += 16;
+      } while (end - p >= 16);
+    }
   }
 #endif
   while (p < end && *p != a && *p != b && *p != c && *p != d) ++p;
@@ -240,14 +237,16 @@ using base::byte_order_mark;
 /// or suspect; or end. 16 bytes at a time where the machine can.
 [[nodiscard]] inline const char* next_text_stop(const char* p,
                                                 const char* end) {
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
-  const __m128i top_control = _mm_set1_epi8(0x1f);
-  while (end - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control =
-        _mm_cmpeq_epi8(_mm_min_epu8(bytes, top_control), bytes);
-    if (const char* stop = first_stop(p, bytes, control)) return stop;
-    p += 16;
+#if defined(QELT_BYTES16)
+  if (end - p >= base::wide_floor_16()) {
+    do {
+      const base::Bytes16 bytes = base::load16(p);
+      if (const char* stop =
+              first_stop(p, bytes, base::at_most16(bytes, 0x1f))) {
+        return stop;
+      }
+      p += 16;
+    } while (end - p >= 16);
   }
 #endif
   while (p < end && static_cast<unsigned char>(*p) >= 0x20 &&
@@ -290,14 +289,16 @@ using base::byte_order_mark;
 
 /// Whether the n bytes at p are all spaces.
 [[nodiscard]] inline bool all_spaces(const char* p, std::size_t n) {
-#if !defined(QELT_NO_VECTOR)
   constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
-  for (; n >= 8; n -= 8, p += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, 8);
-    if (word != eight_spaces) return false;
+  if (static_cast<std::ptrdiff_t>(n) >= base::wide_floor_8()) {
+    do {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, 8);
+      if (word != eight_spaces) return false;
+      n -= 8;
+      p += 8;
+    } while (n >= 8);
   }
-#endif
   for (; n > 0; --n, ++p) {
     if (*p != ' ') return false;
   }
@@ -307,23 +308,23 @@ using base::byte_order_mark;
 /// The number of spaces from p on, eight bytes at a time where it can.
 [[nodiscard]] inline std::size_t count_spaces(const char* p, const char* end) {
   const char* start = p;
-#if !defined(QELT_NO_VECTOR)
   constexpr std::uint64_t eight_spaces = 0x2020202020202020ull;
-  while (end - p >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, 8);
-    const std::uint64_t differ = word ^ eight_spaces;
-    if (differ != 0) {
-      // Little-endian: the lowest set bit is in the first other byte.
-      if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::size_t>(p - start) +
-               static_cast<std::size_t>(__builtin_ctzll(differ) / 8);
+  if (end - p >= base::wide_floor_8()) {
+    do {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t differ = word ^ eight_spaces;
+      if (differ != 0) {
+        // Little-endian: the lowest set bit is in the first other byte.
+        if constexpr (std::endian::native == std::endian::little) {
+          return static_cast<std::size_t>(p - start) +
+                 static_cast<std::size_t>(__builtin_ctzll(differ) / 8);
+        }
+        break;
       }
-      break;
-    }
-    p += 8;
+      p += 8;
+    } while (end - p >= 8);
   }
-#endif
   while (p < end && *p == ' ') ++p;
   return static_cast<std::size_t>(p - start);
 }

@@ -4,12 +4,9 @@
 
 #include <cstddef>
 
+#include "base/wide_scan.h"
 #include "reader/chars.h"
 #include "reader/parser.h"
-
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
-#include <emmintrin.h>
-#endif
 
 namespace qelt::reader {
 namespace fast {
@@ -31,12 +28,12 @@ namespace fast {
 /// a line, which is mostly shorter.
 [[nodiscard]] inline std::size_t leading_spaces(const char* p,
                                                 const char* end) {
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
-  if (end - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto others = static_cast<unsigned>(
-        ~_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))) & 0xffff);
-    if (others != 0) return static_cast<std::size_t>(__builtin_ctz(others));
+#if defined(QELT_BYTES16)
+  if (end - p >= base::wide_floor_16()) {
+    const base::Bytes16 bytes = base::load16(p);
+    const int at = base::first_marked16(base::either16(
+        base::at_most16(bytes, ' ' - 1), base::at_least16(bytes, ' ' + 1)));
+    if (at >= 0) return static_cast<std::size_t>(at);
   }
 #endif
   return chars::count_spaces(p, end);
@@ -79,21 +76,23 @@ inline const char* Parser::fast_line_value_end(const char* value,
 // only what they stand before or after; anything else, and the last bytes
 // of the input, go to plain_line_end.
 inline const char* Parser::plain_value_line_end(const char* value) const {
-#if defined(__SSE2__) && !defined(QELT_NO_VECTOR)
+#if defined(QELT_BYTES16)
+  using namespace base;
   const char* p = value;
-  while (end_ - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control =
-        _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1f)), bytes);
-    // Adding 1 with saturation sets the top bit of DEL and all above.
-    const __m128i stops = _mm_or_si128(
-        _mm_or_si128(control, _mm_adds_epu8(bytes, _mm_set1_epi8(1))),
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')),
-                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('#'))));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    while (mask != 0) {
-      const char* stop = p + __builtin_ctz(mask);
-      mask &= mask - 1;
+  if (end_ - p >= wide_floor_16()) {
+    const Bytes16 colon = splat16(':');
+    const Bytes16 hash = splat16('#');
+    do {
+      const Bytes16 bytes = load16(p);
+      const Bytes16 stops =
+          either16(either16(at_most16(bytes, 0x1f), at_least16(bytes, 0x7f)),
+                   either16(equal16(bytes, colon), equal16(bytes, hash)));
+      const int at = first_marked16(stops);
+      if (at < 0) {
+        p += 16;
+        continue;
+      }
+      const char* stop = p + at;
       const char c = *stop;
       if (c == '\n') return stop[-1] == ' ' ? nullptr : stop;
       if (c == ':') {
@@ -104,12 +103,10 @@ inline const char* Parser::plain_value_line_end(const char* value) const {
       } else if (c == '#') {
         if (stop[-1] == ' ') return nullptr;
       } else {
-        mask = 0;
-        p = end_;  // a tab, a control or a byte above DEL: look closer
+        break;  // a tab, a control or a byte above DEL: look closer
       }
-    }
-    if (p == end_) break;
-    p += 16;
+      p = stop + 1;
+    } while (end_ - p >= 16);
   }
 #endif
   const char* value_end = plain_line_end(value, false);

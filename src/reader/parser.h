@@ -229,6 +229,11 @@ class Parser {
   [[nodiscard]] bool skip_flow_space();
   [[nodiscard]] bool expect_line_end();
   [[nodiscard]] bool at_document_marker(const char* p) const;
+  /// At a line's start p: a document marker, or a byte-order mark, which
+  /// only the prefix of the next document may hold (quoted text aside).
+  [[nodiscard]] bool at_document_boundary(const char* p) const {
+    return at_document_marker(p) || chars::at_byte_order_mark(p, end_);
+  }
   [[nodiscard]] std::int64_t line_indent() const;
   [[nodiscard]] std::int64_t column_of(const char* p) const {
     return static_cast<std::int64_t>(p - line_start_);
@@ -374,6 +379,9 @@ class Parser {
   bool any_document_ = false;         // a document has begun
   bool directives_seen_ = false;      // since the last document began
   bool yaml_directive_seen_ = false;  //
+  // The last document ended at a byte-order mark, not at "...": only
+  // "---" (or the end) may stand until the next document begins.
+  bool ended_at_mark_ = false;
   std::vector<Frame> stack_;
   std::vector<TagDirective> tag_directives_;
   std::unordered_set<std::string_view> tag_handles_;

@@ -107,6 +107,8 @@ std::string_view refusal_text(Refusal refusal) {
       return "'...' before the first document";
     case Refusal::bare_document_after_end:
       return "a document after '...' must begin with '---'";
+    case Refusal::only_start_after_prefix:
+      return "after a document and a byte-order mark only '---' may follow";
     case Refusal::text_after_root:
       return "unexpected text after the document's root node";
     case Refusal::directive_without_name:

@@ -60,6 +60,7 @@ enum class Refusal : std::uint8_t {
   directives_without_start,
   end_before_first_document,
   bare_document_after_end,
+  only_start_after_prefix,
   text_after_root,
   directive_without_name,
   forbidden_in_directive,

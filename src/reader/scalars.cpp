@@ -76,7 +76,7 @@ bool Parser::plain_continues(std::int64_t min_indent, bool flow,
     if (q == end_) return false;
     if (chars::is_break(*q)) continue;
     if (indent < min_indent || *q == '#') return false;
-    if (indent == 0 && at_document_marker(line)) return false;
+    if (indent == 0 && at_document_boundary(line)) return false;
     if (chars::is(*q, chars::forbidden) ||
         (flow && chars::is(*q, chars::flow_indicator)) ||
         (*q == ':' && separated(q + 1, flow))) {

@@ -28,6 +28,10 @@ EventKind Parser::before_document() {
       stream_phase_ = StreamPhase::ended;
       return EventKind::stream_end;
     }
+    if (ended_at_mark_ &&
+        !(p_ == line_start_ && at_document_marker(p_) && *p_ == '-')) {
+      return fail(Refusal::only_start_after_prefix);
+    }
     if (p_ == line_start_ && *p_ == '%') {
       if (!read_directive()) return EventKind::failed;
       continue;
@@ -59,6 +63,7 @@ EventKind Parser::start_document(bool explicit_start, const char* where) {
   doc_start_ = DocumentStart{explicit_start, tag_directives_, mark_at(where)};
   any_document_ = true;
   directives_seen_ = false;
+  ended_at_mark_ = false;
   yaml_directive_seen_ = false;
   stream_phase_ = StreamPhase::root;
   return EventKind::document_start;
@@ -73,8 +78,11 @@ EventKind Parser::after_root() {
     doc_end_ = DocumentEnd{false, mark_at(p_)};
     return EventKind::document_end;
   }
-  if (p_ == line_start_ && at_document_marker(p_)) {
+  if (p_ == line_start_ && at_document_boundary(p_)) {
     doc_end_ = DocumentEnd{*p_ == '.', mark_at(p_)};
+    // The mark begins the next document's prefix, which before_document
+    // reads; a document may begin so, but not a "..." or a directive.
+    ended_at_mark_ = *p_ != '-' && *p_ != '.';
     if (*p_ == '.') {
       p_ += 3;
       if (!expect_line_end()) return EventKind::failed;

@@ -12,7 +12,8 @@
 namespace qelt::screens {
 
 inline constexpr std::string_view program_name = "Qelt";
-inline constexpr std::string_view program_version = "0.2";
+// The project's version, given by the build (CMake's project version).
+inline constexpr std::string_view program_version = QELT_VERSION;
 inline constexpr std::string_view program_licence = "MIT";
 inline constexpr std::string_view program_author = "o-Pemwick";
 

@@ -75,7 +75,7 @@ TEST(arguments, version_option_alone_prints_the_version) {
     const auto result =
         run_qelt(piped({"--version"}, option_named_stream, env));
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "qelt 0.2\n");
+    EXPECT_EQ(result.out, "qelt " QELT_VERSION "\n");
     EXPECT_EQ(result.err, "");
   }
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "e2e/run_qelt.h"
@@ -157,6 +158,52 @@ TEST(gather, streams_are_gathered_to_their_end) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, alone.out);
     EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(gather, breaks_and_marks_read_alike_however_the_stream_comes) {
+  // Each head ends where a pause may fall, and begins a block mapping that
+  // a long first line may open instead: past the pump's first piece, the
+  // first cut it finds is then the one the text tests. The pieces must read
+  // as the whole stream does, at any thread count.
+  struct Case {
+    const char* name;
+    std::string head;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {"a lone carriage return before an end marker", "i: j\r...\n%0\n---\n",
+       "metadata: {name: x}\n"},
+      {"a lone carriage return after an end marker", "a: b\n...\r%0\n---\n",
+       "metadata: {name: x}\n"},
+      {"carriage returns and line feeds", "a: b\r\n...\r\n%YAML 1.2\r\n---\r\n",
+       "metadata: {name: x}\r\n"},
+      {"a byte-order mark before a start marker after a document",
+       "metadata: {name: a}\n\xef\xbb\xbf---\n", "metadata: {name: x}\n"},
+      {"a pause inside the byte-order mark", "metadata: {name: a}\n\xef",
+       "\xbb\xbf---\nmetadata: {name: x}\n"},
+  };
+  const std::string expected = "---\nmetadata:\n  name: x\n";
+  const std::string long_line = "long: " + std::string(600000, 'y') + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::string, RunOptions>> runs;
+    runs.emplace_back("at once", piped({"x"}, c.head + c.tail));
+    RunOptions paused = piped({"x"}, c.head);
+    paused.stdin_chunks.push_back({milliseconds(300), c.tail});
+    runs.emplace_back("with a pause", paused);
+    for (const char* count : {"1", "2", "3", "8"}) {
+      runs.emplace_back(std::string("after a long line, threads ") + count,
+                        piped({"x"}, long_line + c.head + c.tail,
+                              {std::string("QELT_THREADS=") + count}));
+    }
+    for (const auto& [how, options] : runs) {
+      SCOPED_TRACE(how);
+      const auto result = run_qelt(options);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.out, expected);
+      EXPECT_EQ(result.err, "");
+    }
   }
 }
 

@@ -52,7 +52,8 @@ TEST(printing, output_open_for_reading_only_is_a_failed_write) {
 
 // With memory for the first match but not the second (a 150 MB
 // scalar under a 300 MB address space), nothing is printed. Sanitizers
-// reserve far more address space than that, so their builds skip it.
+// reserve far more address space than that, so their builds skip it, as
+// does a cross build run under an emulator.
 TEST(printing, nothing_is_printed_when_a_later_match_runs_out_of_memory) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "an address space limit breaks the sanitizers";
@@ -61,6 +62,9 @@ TEST(printing, nothing_is_printed_when_a_later_match_runs_out_of_memory) {
   GTEST_SKIP() << "an address space limit breaks the sanitizers";
 #endif
 #endif
+  if (!qelt::testing::emulator().empty()) {
+    GTEST_SKIP() << "the limit would bound the emulator, not the program";
+  }
   const std::string input =
       "metadata:\n  name: web\n---\nmetadata:\n"
       "  name: web\ndata: " +

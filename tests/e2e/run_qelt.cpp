@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "test_emulator.h"
+
 namespace qelt::testing {
 namespace {
 
@@ -74,6 +76,11 @@ const std::string& qelt_binary() {
   return path;
 }
 
+const std::vector<std::string>& emulator() {
+  static const std::vector<std::string> words{QELT_EMULATOR_WORDS};
+  return words;
+}
+
 RunOptions piped(std::vector<std::string> args, std::string stdin_bytes,
                  std::vector<std::string> env) {
   RunOptions options;
@@ -89,7 +96,9 @@ RunResult run_qelt(const RunOptions& options) {
   ::signal(SIGPIPE, SIG_IGN);
   const std::string binary =
       options.binary.empty() ? qelt_binary() : options.binary;
-  std::vector<std::string> argv_text{binary};
+  std::vector<std::string> argv_text;
+  if (!options.host_program) argv_text = emulator();
+  argv_text.push_back(binary);
   argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (auto& arg : argv_text) argv.push_back(arg.data());
@@ -175,7 +184,7 @@ RunResult run_qelt(const RunOptions& options) {
                          options.address_space_limit};
       ::setrlimit(RLIMIT_AS, &limit);
     }
-    ::execve(binary.c_str(), argv.data(), envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
 

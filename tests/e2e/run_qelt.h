@@ -56,6 +56,9 @@ struct RunOptions {
   /// With a pipe: standard output is read only after this wait.
   std::chrono::milliseconds stdout_read_delay{0};
   bool stderr_closed = false;  // descriptor 2 not open
+  /// The binary is this machine's own program (a shell), not a built one,
+  /// so no emulator goes before it.
+  bool host_program = false;
 };
 
 struct RunResult {
@@ -74,5 +77,10 @@ RunResult run_qelt(const RunOptions& options);
 
 /// The path of the qelt binary under test.
 const std::string& qelt_binary();
+
+/// What goes before every built program a test starts: in a cross build the
+/// emulator and its arguments (CMake's CMAKE_CROSSCOMPILING_EMULATOR), else
+/// nothing.
+const std::vector<std::string>& emulator();
 
 }  // namespace qelt::testing

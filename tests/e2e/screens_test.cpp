@@ -15,6 +15,7 @@
 
 namespace {
 
+using qelt::testing::emulator;
 using qelt::testing::qelt_binary;
 using qelt::testing::run_qelt;
 using qelt::testing::RunOptions;
@@ -54,11 +55,14 @@ RefusedRun run_refused(Refusal refusal, std::vector<std::string> args,
   // failed write (EFBIG) rather than a signal.
   const std::string script =
       refusal == Refusal::full_device
-          ? "exec \"$0\" \"$@\" >/dev/full"
-          : "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\" >" + file;
+          ? "exec \"$@\" >/dev/full"
+          : "trap '' XFSZ; ulimit -f 1; exec \"$@\" >" + file;
   RunOptions options;
   options.binary = "/bin/sh";
-  options.args = {"-c", script, qelt_binary()};
+  options.host_program = true;
+  options.args = {"-c", script, "sh"};
+  options.args.insert(options.args.end(), emulator().begin(), emulator().end());
+  options.args.push_back(qelt_binary());
   options.args.insert(options.args.end(), args.begin(), args.end());
   options.stdin_mode = StdinMode::dev_null;
   options.env = std::move(env);

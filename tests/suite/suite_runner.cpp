@@ -1,4 +1,5 @@
-// Runs yaml-events on one yaml-test-suite case and checks the outcome:
+// Runs yaml-events on one yaml-test-suite case, with its scans as they are
+// and then byte at a time (--byte-scans), and checks each outcome:
 //   suite_runner YAML_EVENTS IN_YAML --events EXPECTED   output must equal it
 //   suite_runner YAML_EVENTS IN_YAML --error             the reader must fail
 //   suite_runner --missing DIR                           reports a skip
@@ -64,6 +65,14 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read " << argv[2] << "\n";
     return 2;
   }
+  std::optional<std::string> expected;
+  if (mode == "--events") {
+    expected = read_file(argv[4]);
+    if (!expected) {
+      std::cerr << "cannot read " << argv[4] << "\n";
+      return 2;
+    }
+  }
   qelt::testing::RunOptions options;
   options.binary = argv[1];
   options.env = {sanitizer_option("ASAN_OPTIONS"),
@@ -71,25 +80,26 @@ int main(int argc, char** argv) {
                  sanitizer_option("TSAN_OPTIONS")};
   options.stdin_chunks.push_back({std::chrono::milliseconds(0), *input});
   options.timeout = std::chrono::seconds(20);
-  const auto result = qelt::testing::run_qelt(options);
-
-  if (mode == "--error") {
-    // The tool's own report, not just any status 1, marks a reader failure.
-    if (ended_cleanly(result) && result.status == 1 &&
-        result.err.starts_with("yaml-events: line ")) {
-      return 0;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--byte-scans"}}) {
+    options.args = args;
+    const auto result = qelt::testing::run_qelt(options);
+    const char* scans = args.empty() ? "" : " (byte scans)";
+    if (!expected) {
+      // The tool's own report, not just any status 1, marks a reader
+      // failure.
+      if (!(ended_cleanly(result) && result.status == 1 &&
+            result.err.starts_with("yaml-events: line "))) {
+        std::cerr << "expected the reader to fail" << scans << "\n"
+                  << describe(result);
+        return 1;
+      }
+    } else if (!(ended_cleanly(result) && result.status == 0 &&
+                 result.out == *expected)) {
+      std::cerr << "--- expected" << scans << "\n"
+                << *expected << describe(result);
+      return 1;
     }
-    std::cerr << "expected the reader to fail\n" << describe(result);
-    return 1;
   }
-  const auto expected = read_file(argv[4]);
-  if (!expected) {
-    std::cerr << "cannot read " << argv[4] << "\n";
-    return 2;
-  }
-  if (ended_cleanly(result) && result.status == 0 && result.out == *expected) {
-    return 0;
-  }
-  std::cerr << "--- expected\n" << *expected << describe(result);
-  return 1;
+  return 0;
 }

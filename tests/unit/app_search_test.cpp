@@ -134,11 +134,55 @@ TEST(search_input, agrees_with_one_reader_of_the_whole_stream) {
   }
 }
 
+// A large piece alone in flight is cut again into smaller ones for the
+// workers: they must read as the stream does, and count alike.
+TEST(search_input, agrees_when_a_large_piece_is_shared_out) {
+  struct Case {
+    const char* name;
+    std::string stream;
+  };
+  const std::string web = "---\nmetadata:\n  name: web\na: b\n";
+  const std::string other = "---\nmetadata:\n  name: db\nspec: [1, 2]\n";
+  const Case cases[] = {
+      {"matches among many documents", repeated(other + web + other, 4500)},
+      {"end markers, directives, byte-order marks",
+       "a: 1\n" + repeated("...\n%YAML 1.2\n%TAG !e! tag:e:\n--- !e!m\n"
+                           "metadata: {name: web}\n...\n# c\n\xEF\xBB\xBF---\n"
+                           "a: |+\n  kept\n\n",
+                           4000)},
+      {"copies over the allowance only over the whole stream",
+       repeated(copying_document(500), 150) + web},
+      {"copies allowed by the nodes of an earlier part",
+       repeated(other, 10000) + wide_document(12000) + copying_document(1200) +
+           web},
+      {"malformed after the matches", repeated(web, 15000) + "---\n[a, b\n"},
+      {"not UTF-8 in the middle",
+       repeated(web, 8000) + "---\na: \xff\n" + repeated(web, 8000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Found whole = search_whole(c.stream, "metadata.name", "web");
+    for (const std::size_t threads : {2UL, 5UL, 8UL}) {
+      SCOPED_TRACE(threads);
+      Delivery delivery;
+      delivery.threads = threads;
+      delivery.piece_bytes = std::size_t{1} << 20;  // all of it, one piece
+      delivery.most_per_write = std::size_t{1} << 20;
+      delivery.pauses = false;
+      const Found streamed =
+          search_streamed(c.stream, "metadata.name", "web", delivery);
+      EXPECT_EQ(streamed.failed, whole.failed);
+      EXPECT_TRUE(streamed.text == whole.text);
+    }
+  }
+}
+
 TEST(search_input, a_match_past_the_budget_so_far_waits_for_the_whole_input) {
   // 20,000 copies of a 4,000-byte text: 80 MB of output from 84 KB of
   // input, more than the budget of the input read up to there; the input
   // after it raises the budget enough. Without that input, the same match
-  // is over the budget.
+  // is over the budget. A small document before it shares its piece, so
+  // that the match held back lies inside the piece, not at its start.
   const std::string text(4000, 'x');
   std::string copies = "---\nmetadata:\n  name: web\nt: &t " + text + "\nc: [";
   for (int i = 0; i < 20000; ++i) copies += i == 0 ? "*t" : ", *t";
@@ -146,7 +190,8 @@ TEST(search_input, a_match_past_the_budget_so_far_waits_for_the_whole_input) {
   const std::string filler = repeated("---\nmetadata:\n  name: db\n", 8000);
   for (const bool with_filler : {true, false}) {
     SCOPED_TRACE(with_filler ? "more input after it" : "nothing after it");
-    const std::string input = with_filler ? copies + filler : copies;
+    const std::string input =
+        "metadata:\n  name: db\n" + (with_filler ? copies + filler : copies);
     const Found whole = search_whole(input, "metadata.name", "web");
     EXPECT_EQ(whole.failed, !with_filler);
     for (const std::size_t threads : {1UL, 3UL}) {
@@ -171,7 +216,7 @@ std::vector<std::filesystem::path> sample_inputs() {
   const std::filesystem::path source(QELT_SOURCE_DIR);
   const std::filesystem::path suite =
       suite_env != nullptr ? std::filesystem::path(suite_env)
-                           : source / ".." / "shared" / "yaml-test-suite";
+                           : std::filesystem::path(QELT_YAML_TEST_SUITE_DIR);
   std::error_code error;
   for (const auto& root : {suite, source / "fuzz" / "corpus"}) {
     if (!std::filesystem::is_directory(root, error)) continue;

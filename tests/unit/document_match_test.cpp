@@ -392,6 +392,41 @@ TEST(load_matches, keeps_exactly_what_find_matches_picks) {
   }
 }
 
+// The matches are built again from their own bytes: each must read alone
+// as it read in the stream, whatever stands between the documents.
+TEST(load_matches,
+     builds_each_match_from_its_own_bytes_as_the_stream_reads_it) {
+  const std::string_view streams[] = {
+      "  k: a\n  n: 0\n---\nk: a\nn: 1\n",
+      "# before\n%YAML 1.2\n---\nk: a\n---\nk: b\n--- {k: a, n: 2}\n",
+      "k: a\n...\n%TAG !e! tag:example.com,2000:\n---\nk: !e!t a\nn: 1\n",
+      "k: b\n...\n%YAML 1.2\n%TAG !e! tag:e:\n%TAG !f! tag:f:\n--- !e!m\n"
+      "k: !f!t a\n...\n---\nk: a\n",
+      "k: a\n...\n...\n# between\n\n---\nk: a\nn: 1\n...\n",
+      "k: a\n...\n\xEF\xBB\xBF---\nk: a\nn: 1\n",
+      "k: a\nt: |+\n  kept\n\n\n---\nk: a\nt: >\n  folded\n  text\n\n",
+      "k: a\np: plain\n  text\n...\n---\nk: a\np: more\n  plain\n",
+      "---\nk: &x a\nc: *x\n---\nk: a\nn: 1",
+      "--- # comment\nk: a\n--- |\n  a\n---\n- k: a\n---\nk: a\n# end\n",
+  };
+  for (const std::string_view stream : streams) {
+    SCOPED_TRACE(std::string(stream));
+    const qelt::document::LoadResult all =
+        qelt::document::load_documents(stream);
+    ASSERT_TRUE(all.ok()) << all.failure().detail;
+    const std::vector<std::size_t> positions =
+        qelt::testing::find_matches(all.documents(), "k", "a");
+    ASSERT_GE(positions.size(), 2U);
+    const qelt::document::LoadResult kept =
+        qelt::testing::load_matches(stream, "k", "a");
+    ASSERT_TRUE(kept.ok()) << kept.failure().detail;
+    ASSERT_EQ(kept.documents().size(), positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      EXPECT_EQ(kept.documents()[i], all.documents()[positions[i]]);
+    }
+  }
+}
+
 TEST(load_matches, a_fault_after_the_matches_keeps_nothing) {
   const qelt::document::LoadResult result = qelt::testing::load_matches(
       "metadata: {name: web}\n---\nmetadata: [web\n", "metadata.name", "web");

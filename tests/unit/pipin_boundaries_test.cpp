@@ -88,9 +88,32 @@ TEST(boundary_scanner, cuts_where_a_document_may_begin_and_nowhere_else) {
       {"a long first line",
        std::string(300, 'x') + "\n---\nb",
        {std::string(300, 'x') + "\n", "---\nb"}},
-      {"a lone carriage return is not looked at",
-       "a\r---\rb\n",
-       {"a\r---\rb\n"}},
+      // The lines are the reader's: a lone carriage return ends one too.
+      {"a lone carriage return before markers",
+       "a\r---\rb\r...\r%YAML 1.2\r---\rc",
+       {"a\r", "---\rb\r...\r", "%YAML 1.2\r---\rc"}},
+      {"a lone carriage return before an end marker",
+       "i\r...\n%0\n---\nb\n",
+       {"i\r...\n", "%0\n---\nb\n"}},
+      {"a lone carriage return after an end marker",
+       "a: b\n...\r%0\n---\n...",
+       {"a: b\n...\r", "%0\n---\n..."}},
+      {"blank and comment lines ended by lone carriage returns",
+       "a\n...\n  \r\t# c\r---\rb",
+       {"a\n...\n  \r\t# c\r", "---\rb"}},
+      {"carriage return and line feed",
+       "a\r\n...\r\n\r\n%YAML 1.2\r\n---\r\nb\r\n---\r\nc",
+       {"a\r\n...\r\n\r\n", "%YAML 1.2\r\n---\r\nb\r\n", "---\r\nc"}},
+      {"tabs and other controls before dashes and dots break no line",
+       std::string(20, 'x') + "\t--- a\x0b... b\x08--- " +
+           std::string(20, 'y') + "\n---\nb",
+       {std::string(20, 'x') + "\t--- a\x0b... b\x08--- " +
+            std::string(20, 'y') + "\n",
+        "---\nb"}},
+      {"a lone carriage return far into a long line",
+       std::string(300, 'x') + "\r---\r" + std::string(40, 'y') + "\r...",
+       {std::string(300, 'x') + "\r",
+        "---\r" + std::string(40, 'y') + "\r..."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

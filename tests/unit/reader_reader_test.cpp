@@ -72,6 +72,19 @@ TEST(read_stream, documents_of_a_stream) {
        "+STR\n+DOC\n=VAL :a\n-DOC ...\n+DOC ---\n=VAL :b\n-DOC\n-STR\n"},
       {"--- |\n  text\n... # done\n",
        "+STR\n+DOC ---\n=VAL |text\\n\n-DOC ...\n-STR\n"},
+      // A byte-order mark at a line's start ends a document without "...":
+      // it begins the next one's prefix, which may hold comments and more
+      // marks, and then "---" or nothing.
+      {"a: 1\n\xef\xbb\xbf---\nb: 2\n",
+       "+STR\n+DOC\n+MAP\n=VAL :a\n=VAL :1\n-MAP\n-DOC\n"
+       "+DOC ---\n+MAP\n=VAL :b\n=VAL :2\n-MAP\n-DOC\n-STR\n"},
+      {"- a\n- b:\n\xef\xbb\xbf# c\n\xef\xbb\xbf--- |\n x\n"
+       "\xef\xbb\xbf--- \"y\n\xef\xbb\xbfz\"\n",
+       "+STR\n+DOC\n+SEQ\n=VAL :a\n+MAP\n=VAL :b\n=VAL :\n-MAP\n-SEQ\n-DOC\n"
+       "+DOC ---\n=VAL |x\\n\n-DOC\n"
+       "+DOC ---\n=VAL \"y \xef\xbb\xbfz\n-DOC\n-STR\n"},
+      {"a: 1\n\xef\xbb\xbf\n",
+       "+STR\n+DOC\n+MAP\n=VAL :a\n=VAL :1\n-MAP\n-DOC\n-STR\n"},
   };
   for (const Case& c : cases) expect_events(c);
 }
@@ -91,6 +104,12 @@ TEST(read_stream, refuses_documents_out_of_place) {
       "%TAG !e! tag:e.com,2000:\n%TAG !e! tag:f.com,2000:\n--- a\n",
       "--- a\n... b\n",
       "a\nb: c\n",
+      // After a byte-order mark that ended a document, only "---".
+      "a: 1\n\xef\xbb\xbf"
+      "b: 2\n",
+      "a: 1\n\xef\xbb\xbf...\n",
+      "a: 1\n\xef\xbb\xbf%YAML 1.2\n--- b\n",
+      "a\n\xef\xbb\xbf# c\nb\n",
   };
   for (const std::string_view yaml : cases) expect_failure(yaml);
 }
@@ -456,7 +475,7 @@ TEST(read_stream, one_character_set) {
       "%X \x01\n--- a\n",         // in directives
       "%X\xc2\x80\n--- a\n",      //
       "a: |  # \x02\n b\n",       // in a block scalar's header
-      "a: 1\n\xef\xbb\xbf\n",     // a byte-order mark inside a document
+      "a: 1\n  \xef\xbb\xbf\n",   // a byte-order mark inside a document
       "- a\n- \xef\xbb\xbf b\n",  //
       // Past 16 bytes of printable characters beyond ASCII.
       "k: "

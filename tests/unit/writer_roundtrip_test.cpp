@@ -33,12 +33,9 @@ TEST(writer_roundtrip, mended_kinds_come_back_as_the_loader_reads_them) {
   EXPECT_EQ(round_trip_fault(root), std::nullopt);
 }
 
-// Beside the source tree, or beside the folder of worktrees holding it.
+// Where the build found it (QELT_YAML_TEST_SUITE_DIR).
 std::filesystem::path suite_directory() {
-  const std::filesystem::path source(QELT_SOURCE_DIR);
-  const auto beside = source / ".." / "shared" / "yaml-test-suite";
-  const auto above = source / ".." / ".." / "shared" / "yaml-test-suite";
-  return std::filesystem::is_directory(beside) ? beside : above;
+  return QELT_YAML_TEST_SUITE_DIR;
 }
 
 TEST(writer_roundtrip, every_valid_yaml_test_suite_case) {

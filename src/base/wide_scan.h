@@ -1,0 +1,132 @@
+// What the scans that take 16 or 8 bytes at a time share: the reader's
+// (reader/chars.h), the UTF-8 check's and the pump's boundary search. The
+// switch that turns them off, so that the tests hold the byte-at-a-time
+// loops to the same inputs in the same build, and the few operations on 16
+// bytes that SSE2 and NEON both have.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define QELT_BYTES16 1
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#define QELT_BYTES16 1
+#endif
+
+namespace qelt::base {
+
+/// Whether the scans take 16 or 8 bytes at a time where they can (on), or
+/// go byte at a time (off: only for the tests that compare the two).
+enum class WideScans : std::uint8_t { on, off };
+
+namespace wide_scan_detail {
+// The fewest bytes left at which a scan takes a block: the block's size,
+// or, with the scans off, more than any input holds. A scan tests this
+// once, on entering its loop of blocks (a compare with a value in memory,
+// as cheap as one with a constant), and the loop goes on while a block is
+// left.
+// Plain variables, not atomics: they change only while nothing scans.
+inline std::ptrdiff_t floor_16 = 16;
+inline std::ptrdiff_t floor_8 = 8;
+}  // namespace wide_scan_detail
+
+/// Sets the switch; only while no other thread scans.
+inline void set_wide_scans(WideScans state) {
+  constexpr std::ptrdiff_t never = std::numeric_limits<std::ptrdiff_t>::max();
+  const bool on = state == WideScans::on;
+  wide_scan_detail::floor_16 = on ? 16 : never;
+  wide_scan_detail::floor_8 = on ? 8 : never;
+}
+
+[[nodiscard]] inline WideScans wide_scans() {
+  return wide_scan_detail::floor_8 == 8 ? WideScans::on : WideScans::off;
+}
+
+/// A scan takes 16 bytes at once while at least this many are left.
+[[nodiscard]] inline std::ptrdiff_t wide_floor_16() {
+  return wide_scan_detail::floor_16;
+}
+
+/// A scan takes 8 bytes at once while at least this many are left.
+[[nodiscard]] inline std::ptrdiff_t wide_floor_8() {
+  return wide_scan_detail::floor_8;
+}
+
+#if defined(QELT_BYTES16)
+// 16 bytes and the masks made of them. A mask marks a byte by its top bit
+// at least (SSE2's compares set all eight, its saturating adds only the
+// top one); first_marked reads no more than that.
+#if defined(__SSE2__)
+using Bytes16 = __m128i;
+
+[[nodiscard]] inline Bytes16 load16(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+[[nodiscard]] inline Bytes16 splat16(char c) {
+  return _mm_set1_epi8(c);
+}
+[[nodiscard]] inline Bytes16 equal16(Bytes16 a, Bytes16 b) {
+  return _mm_cmpeq_epi8(a, b);
+}
+[[nodiscard]] inline Bytes16 either16(Bytes16 a, Bytes16 b) {
+  return _mm_or_si128(a, b);
+}
+[[nodiscard]] inline Bytes16 both16(Bytes16 a, Bytes16 b) {
+  return _mm_and_si128(a, b);
+}
+/// The bytes of a no greater than c, unsigned.
+[[nodiscard]] inline Bytes16 at_most16(Bytes16 a, char c) {
+  return _mm_cmpeq_epi8(_mm_min_epu8(a, _mm_set1_epi8(c)), a);
+}
+/// The bytes of a no less than c (above 0), unsigned: adding 0x80 - c with
+/// saturation sets the top bit of those and of no other.
+[[nodiscard]] inline Bytes16 at_least16(Bytes16 a, char c) {
+  return _mm_adds_epu8(
+      a,
+      _mm_set1_epi8(static_cast<char>(0x80 - static_cast<unsigned char>(c))));
+}
+/// The index of the first marked byte, or -1.
+[[nodiscard]] inline int first_marked16(Bytes16 mask) {
+  const auto bits = static_cast<unsigned>(_mm_movemask_epi8(mask));
+  return bits == 0 ? -1 : __builtin_ctz(bits);
+}
+#else
+using Bytes16 = uint8x16_t;
+
+[[nodiscard]] inline Bytes16 load16(const char* p) {
+  return vld1q_u8(reinterpret_cast<const std::uint8_t*>(p));
+}
+[[nodiscard]] inline Bytes16 splat16(char c) {
+  return vdupq_n_u8(static_cast<std::uint8_t>(c));
+}
+[[nodiscard]] inline Bytes16 equal16(Bytes16 a, Bytes16 b) {
+  return vceqq_u8(a, b);
+}
+[[nodiscard]] inline Bytes16 either16(Bytes16 a, Bytes16 b) {
+  return vorrq_u8(a, b);
+}
+[[nodiscard]] inline Bytes16 both16(Bytes16 a, Bytes16 b) {
+  return vandq_u8(a, b);
+}
+[[nodiscard]] inline Bytes16 at_most16(Bytes16 a, char c) {
+  return vcleq_u8(a, splat16(c));
+}
+[[nodiscard]] inline Bytes16 at_least16(Bytes16 a, char c) {
+  return vcgeq_u8(a, splat16(c));
+}
+/// The index of the first marked byte, or -1. Every mask here is whole
+/// bytes (NEON's compares set all eight bits), so narrowing each 16-bit
+/// lane by 4 leaves a nibble a byte in 64 bits.
+[[nodiscard]] inline int first_marked16(Bytes16 mask) {
+  const uint8x8_t nibbles = vshrn_n_u16(vreinterpretq_u16_u8(mask), 4);
+  const std::uint64_t bits = vget_lane_u64(vreinterpret_u64_u8(nibbles), 0);
+  return bits == 0 ? -1 : __builtin_ctzll(bits) / 4;
+}
+#endif
+#endif
+
+}  // namespace qelt::base
