@@ -51,9 +51,11 @@ struct Found {
   bool operator==(const Found&) const = default;
 };
 
-/// The whole input through one reader.
-inline Found search_whole(std::string_view input, std::string_view path,
-                          std::string_view value) {
+/// The whole input through one reader; with the fast paths off, it reads
+/// every node of every document.
+inline Found search_whole(
+    std::string_view input, std::string_view path, std::string_view value,
+    reader::FastPaths fast_paths = reader::FastPaths::on) {
   Found found;
   found.data = !input.empty();
   if (!base::is_valid_utf8(input)) {
@@ -63,7 +65,8 @@ inline Found search_whole(std::string_view input, std::string_view path,
                                     place.line, place.column));
     return found;
   }
-  const document::LoadResult loaded = load_matches(input, path, value);
+  const document::LoadResult loaded =
+      load_matches(input, path, value, fast_paths);
   if (!loaded.ok()) {
     found.set_failure(loaded.failure());
     return found;
