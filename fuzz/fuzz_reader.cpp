@@ -4,9 +4,10 @@
 // collections balanced, mappings ending after whole key-value pairs, nesting
 // within the limit. A read with the fast paths off must give the same
 // events, marks and failure as the first, and so must a read whose scans go
-// byte at a time, not 16 or 8 bytes at once. A further read stops part-way and
-// must have delivered the same events as the first up to there, then nothing
-// more.
+// byte at a time, not 16 or 8 bytes at once, and two reads that pass over
+// the values of some keys, one with the fast paths off, which reads those
+// values. A further read stops part-way and must have delivered the same
+// events as the first up to there, then nothing more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/support/skipping_formatter.h"
 #include "base/wide_scan.h"
 #include "reader/reader.h"
 #include "tools/event_format.h"
@@ -202,6 +204,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     check(same_failure(failure, bytes_failure));
     check(whole.text() == bytes.text() && whole.marks() == bytes.marks());
   }
+
+  // Values passed over unread must be judged as reading them would.
+  qelt::testing::SkippingFormatter skimmed;
+  qelt::testing::SkippingFormatter every;
+  check(same_failure(read_stream(input, skimmed),
+                     read_stream(input, every, FastPaths::off)));
+  check(skimmed.text() == every.text());
   if (whole.events() < 2) return 0;
 
   // Stop at an event picked from the input's first bytes.

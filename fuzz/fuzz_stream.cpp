@@ -1,6 +1,7 @@
 // Fuzz target: the search over the pump and the workers against one reader
 // of the whole input. The first bytes choose how the rest arrives (piece
-// sizes, pauses, the worker count); the two searches must agree.
+// sizes, pauses, the worker count); the two searches must agree, and
+// agree with a search that reads every node.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const qelt::testing::Found streamed =
         qelt::testing::search_streamed(input, path, value, delivery);
     if (!(whole == streamed)) std::abort();
+    // Every node read, nothing passed over unread.
+    if (!(whole == qelt::testing::search_whole(input, path, value,
+                                               qelt::reader::FastPaths::off))) {
+      std::abort();
+    }
   }
   return 0;
 }

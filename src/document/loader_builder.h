@@ -90,6 +90,8 @@ class DocumentBuilder {
   }
   [[nodiscard]] bool skip_alias(const reader::Alias& alias);
   void skip_collection_start() { ++nodes_read_; }
+  /// A stretch of nodes passed over unread, which hold no anchor or alias.
+  void skip_nodes(std::uint64_t nodes) { nodes_read_ += nodes; }
 
   /// What the latest anchor of name holds: null while its collection is
   /// open, and when there is no such anchor.

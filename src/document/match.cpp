@@ -39,11 +39,12 @@ bool document_matches(const Node& root,
 
 MatchScan scan_matches(std::string_view input,
                        const std::vector<std::string_view>& segments,
-                       std::string_view search_value, AliasTally& tally) {
+                       std::string_view search_value, AliasTally& tally,
+                       reader::FastPaths fast_paths) {
   // The input is read building nothing but anchored nodes, so that a
   // document of any size costs little beyond its text.
   MatchingLoader scan(segments, search_value, tally, input);
-  reader::Parser parser(input);
+  reader::Parser parser(input, fast_paths);
   const std::optional<reader::ReadFailure> failure =
       reader::read_stream(parser, scan);
   tally = scan.tally();
@@ -84,9 +85,11 @@ LoadResult build_matches(std::string_view input,
 
 LoadResult load_matches(std::string_view input,
                         const std::vector<std::string_view>& segments,
-                        std::string_view search_value, AliasTally& tally) {
+                        std::string_view search_value, AliasTally& tally,
+                        reader::FastPaths fast_paths) {
   // Only the bytes of the matching documents are read twice.
-  const MatchScan found = scan_matches(input, segments, search_value, tally);
+  const MatchScan found =
+      scan_matches(input, segments, search_value, tally, fast_paths);
   if (found.failure) return LoadResult(*found.failure);
   LoadResult built = build_matches(input, found.spans, segments, search_value);
   if (!built.ok()) return built;

@@ -13,6 +13,7 @@
 #include "document/loader.h"
 #include "document/matching_loader.h"
 #include "document/node.h"
+#include "reader/parser.h"
 
 namespace qelt::document {
 
@@ -32,10 +33,12 @@ namespace qelt::document {
 /// matching documents: the same outcome as load_documents followed by
 /// document_matches on each, without holding the rest. The alias allowance
 /// is counted on from tally, which comes back covering the stretch too (as
-/// far as it was read, when it fails).
+/// far as it was read, when it fails). Off, fast_paths reads every node
+/// (to check the search against).
 [[nodiscard]] LoadResult load_matches(
     std::string_view input, const std::vector<std::string_view>& segments,
-    std::string_view search_value, AliasTally& tally);
+    std::string_view search_value, AliasTally& tally,
+    reader::FastPaths fast_paths = reader::FastPaths::on);
 
 /// The first half of load_matches: where the matching documents lie, or
 /// the first fault, and the line breaks read.
@@ -47,7 +50,8 @@ struct MatchScan {
 };
 [[nodiscard]] MatchScan scan_matches(
     std::string_view input, const std::vector<std::string_view>& segments,
-    std::string_view search_value, AliasTally& tally);
+    std::string_view search_value, AliasTally& tally,
+    reader::FastPaths fast_paths = reader::FastPaths::on);
 
 /// The second half: builds the documents at spans of input (from
 /// scan_matches with the same query), reading only their bytes.

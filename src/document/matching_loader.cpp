@@ -16,7 +16,14 @@ MatchingLoader::MatchingLoader(const std::vector<std::string_view>& segments,
     : segments_(segments),
       search_value_(search_value),
       builder_(anchored_, nullptr, start),
-      input_(input) {}
+      input_(input) {
+  for (const std::string_view segment : segments_) {
+    reader::Scalar plain;
+    plain.text = segment;
+    plain_segment_is_text_.push_back(scalar_node(plain).kind() ==
+                                     NodeKind::text);
+  }
+}
 
 bool MatchingLoader::on_document_start(const reader::DocumentStart& start) {
   current_.before = builder_.tally();
@@ -58,10 +65,40 @@ bool MatchingLoader::on_document_end(const reader::DocumentEnd& end) {
 bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
   if (building()) return builder_.on_scalar(scalar);
   builder_.skip_scalar(scalar);
-  if (at_path_position()) {
-    const Node node = scalar_node(scalar);
-    complete(&node, false);
+  if (!at_path_position()) return true;
+  // A node is built only where its kind may decide: a key or a value of
+  // other text than the path's segment or the search value, or a value
+  // where the path goes on, cannot be what the path asks for.
+  if (!path_.empty()) {
+    PathFrame& frame = path_.back();
+    if (!frame.has_key) {
+      frame.has_key = true;
+      frame.candidate = false;
+      if (scalar.text != segments_[frame.depth]) return true;
+      // Quoted, it is text; plain, it types as the segment's text does.
+      if (scalar.style != reader::ScalarStyle::plain ||
+          (scalar.tag.form == reader::TagForm::none && !scalar.text.empty())) {
+        frame.candidate = scalar.style != reader::ScalarStyle::plain ||
+                          plain_segment_is_text_[frame.depth];
+        return true;
+      }
+      frame.has_key = false;
+    } else if (!frame.candidate || frame.depth + 1 < segments_.size() ||
+               scalar.text != search_value_) {
+      frame.has_key = false;
+      if (frame.candidate) frame.matches = false;
+      frame.candidate = false;
+      return true;
+    }
   }
+  const Node node = scalar_node(scalar);
+  complete(&node, false);
+  return true;
+}
+
+bool MatchingLoader::on_skipped_value(std::uint64_t nodes) {
+  builder_.skip_nodes(nodes);
+  if (at_path_position()) complete(nullptr, false);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,16 @@ class MatchingLoader {
   bool on_sequence_end();
   bool on_mapping_start(const reader::CollectionStart& start);
   bool on_mapping_end();
+  /// Values that cannot lead to the path's node are passed over unread:
+  /// those in collections off the path, and those of keys other than the
+  /// path's segment; none inside an anchored collection, which is built.
+  [[nodiscard]] bool skips_value() const {
+    if (building() || path_.empty()) return false;
+    const PathFrame& frame = path_.back();
+    return frame.mapping &&
+           (frame.depth == off_path || (frame.has_key && !frame.candidate));
+  }
+  bool on_skipped_value(std::uint64_t nodes);
 
   [[nodiscard]] std::string_view stop_reason() const {
     return builder_.stop_reason();
@@ -87,6 +98,8 @@ class MatchingLoader {
 
   const std::vector<std::string_view>& segments_;
   std::string_view search_value_;
+  // Whether each segment, as a plain scalar, loads as a text node.
+  std::vector<bool> plain_segment_is_text_;
   DocumentList anchored_;  // the anchored nodes of the current document
   DocumentBuilder builder_;
   std::size_t build_depth_ = 0;  // open collections inside anchored ones

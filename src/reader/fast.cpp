@@ -4,19 +4,11 @@
 // judge at a glance and otherwise declines, leaving the input untouched for
 // the general path, which gives the same events.
 #include "reader/chars.h"
+#include "reader/fast_scans.h"
 #include "reader/limits.h"
 #include "reader/parser.h"
 
 namespace qelt::reader {
-namespace {
-
-// A plain scalar's first byte that needs no second look: printable ASCII
-// and no indicator.
-bool fast_scalar_start(char c) {
-  return c > ' ' && c < 0x7f && !chars::is(c, chars::indicator);
-}
-
-}  // namespace
 
 // At the root, or in a block collection awaiting its next line.
 Parser::FastResult Parser::fast_step() {
@@ -38,40 +30,18 @@ Parser::FastResult Parser::fast_step() {
   return declined;
 }
 
-// The end of a key written as plain text without blanks and followed by
-// ':' and a blank or the line's end; nullptr for any other text.
-const char* Parser::fast_key_end(const char* key) const {
-  if (key >= end_ || !fast_scalar_start(*key)) return nullptr;
-  const char* key_end = chars::next_plain_stop(key + 1, end_, false);
-  if (key_end == end_ || *key_end != ':' || !blank_or_end(key_end + 1)) {
-    return nullptr;
-  }
-  return key_end;
-}
-
 // The end of a value that ends its line: quoted without escapes or breaks,
 // or plain and not going on on the next line, which would need more than
 // n spaces. nullptr for any other value.
 const char* Parser::fast_value_end(const char* value, std::int64_t n,
                                    ScalarStyle& style) const {
-  const char c = *value;
-  const char* value_end = nullptr;
-  if (c == '"' || c == '\'') {
-    const char* q = skip_quoted_text(value + 1, c);
-    if (q == end_ || *q != c || (c == '\'' && q + 1 < end_ && q[1] == '\'')) {
-      return nullptr;
-    }
-    style = c == '"' ? ScalarStyle::double_quoted : ScalarStyle::single_quoted;
-    value_end = q + 1;
-    return value_end == end_ || *value_end == '\n' ? value_end : nullptr;
+  const char* value_end = fast_line_value_end(value, style);
+  if (value_end == nullptr || value_end == end_ ||
+      style != ScalarStyle::plain) {
+    return value_end;
   }
-  if (!fast_scalar_start(c)) return nullptr;
-  style = ScalarStyle::plain;
-  value_end = plain_line_end(value, false);
-  if (value_end == end_) return value_end;
-  if (*value_end != '\n') return nullptr;
   const char* next = value_end + 1;
-  const char* text = next + chars::count_spaces(next, end_);
+  const char* text = next + fast::leading_spaces(next, end_);
   if (text < end_ &&
       (text - next > n || chars::is(*text, chars::blank | chars::line_break))) {
     return nullptr;  // it might go on; the general path decides
@@ -113,7 +83,7 @@ const char* Parser::fast_next_line(std::int64_t indent, bool& ends) const {
   if (p_ < end_ && *p_ == '\n') {
     const char* line = p_ + 1;
     const auto spaces =
-        static_cast<std::int64_t>(chars::count_spaces(line, end_));
+        static_cast<std::int64_t>(fast::leading_spaces(line, end_));
     if (spaces >= indent) return line;
     const char* text = line + spaces;
     ends =
@@ -131,7 +101,7 @@ const char* Parser::fast_next_line(std::int64_t indent, bool& ends) const {
 // Moves to the line that ends the innermost collection.
 EventKind Parser::fast_close(const char* line) {
   if (line != line_start_) new_line(line);
-  p_ = line + chars::count_spaces(line, end_);
+  p_ = line + fast::leading_spaces(line, end_);
   return close_collection();
 }
 
@@ -207,7 +177,7 @@ Parser::FastResult Parser::fast_root_mapping() {
 Parser::FastResult Parser::fast_nested_collection(Frame& frame) {
   if (end_ - p_ < 4 || p_[1] != '\n') return declined;
   const char* line = p_ + 2;
-  const char* text = line + chars::count_spaces(line, end_);
+  const char* text = line + fast::leading_spaces(line, end_);
   const auto column = static_cast<std::int64_t>(text - line);
   if (end_ - text >= 2 && text[0] == '-' &&
       (text[1] == ' ' || text[1] == '\n') && column >= frame.indent) {
@@ -297,7 +267,7 @@ void Parser::fast_json_value(Frame& frame) {
   while (value < end_ && *value == ' ') ++value;
   if (value == end_) return;
   const char c = *value;
-  if (c == '"' || fast_scalar_start(c)) {
+  if (c == '"' || fast::scalar_start(c)) {
     const char* value_end = nullptr;
     ScalarStyle style = ScalarStyle::double_quoted;
     if (c == '"') {

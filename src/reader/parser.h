@@ -76,6 +76,21 @@ class Parser {
   /// The place of the last event, for a handler that stops the read there.
   [[nodiscard]] Mark last_mark() const { return mark_at(p_); }
 
+  /// Whether skim_value may pass over the next node: the last event was
+  /// the key of a block mapping whose ':' ends the line, and the fast paths
+  /// are on.
+  [[nodiscard]] bool may_skim_value() const {
+    return fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
+           stream_phase_ == StreamPhase::root && !stack_.empty() &&
+           stack_.back().kind == FrameKind::block_mapping &&
+           stack_.back().phase == Phase::colon && end_ - p_ >= 4 &&
+           p_[0] == ':' && p_[1] == '\n';
+  }
+  /// Passes over that key's value without events when it is a block
+  /// collection of lines the fast paths read, and gives its node count;
+  /// else nullopt, the input untouched. skim.cpp.
+  [[nodiscard]] std::optional<std::uint64_t> skim_value();
+
  private:
   enum class StreamPhase : std::uint8_t {
     start,
@@ -316,6 +331,9 @@ class Parser {
   [[nodiscard]] const char* fast_key_end(const char* key) const;
   [[nodiscard]] const char* fast_value_end(const char* value, std::int64_t n,
                                            ScalarStyle& style) const;
+  [[nodiscard]] const char* fast_line_value_end(const char* value,
+                                                ScalarStyle& style) const;
+  [[nodiscard]] const char* plain_value_line_end(const char* value) const;
   void set_fast_scalar(Scalar& out, const char* start, const char* end,
                        ScalarStyle style, Mark mark);
   void set_fast_key(const char* key, const char* key_end, std::int64_t column);
@@ -331,6 +349,11 @@ class Parser {
   FastResult fast_entry(Frame& frame);
   FastResult fast_json_entry(Frame& frame);
   void fast_json_value(Frame& frame);
+
+  // skim.cpp: a block scalar passed over.
+  [[nodiscard]] const char* skim_block_scalar(const char* p, std::int64_t n,
+                                              std::uint64_t& lines,
+                                              const char*& line_start) const;
 
   // block_scalar.cpp: literal and folded scalars.
   [[nodiscard]] bool read_block_header(std::int64_t& indicator,

@@ -12,6 +12,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,18 @@ concept Handler = requires(H& handler, const DocumentStart& document_start,
   { handler.on_sequence_end() } -> std::same_as<bool>;
   { handler.on_mapping_start(collection) } -> std::same_as<bool>;
   { handler.on_mapping_end() } -> std::same_as<bool>;
+};
+
+/// A handler that may not need the value of a block mapping's key: after
+/// the key's event it says so with skips_value(), and when the reader can
+/// pass over that value without events (a block collection of plain lines,
+/// checked as reading it would) it calls on_skipped_value with the value's
+/// node count in place of the value's events.
+template <class H>
+concept SkippingHandler = Handler<H> &&
+    requires(H& handler, std::uint64_t nodes) {
+  { handler.skips_value() } -> std::same_as<bool>;
+  { handler.on_skipped_value(nodes) } -> std::same_as<bool>;
 };
 
 /// Reads all of input; nullopt on success, else the failure.
@@ -115,6 +128,17 @@ std::optional<ReadFailure> read_stream(Parser& parser, H& handler) {
     if (kind == EventKind::failed) return parser.failure();
     if (!detail::deliver(kind, parser, handler)) {
       return detail::stopped_by(handler, parser.input(), parser.last_mark());
+    }
+    if constexpr (SkippingHandler<H>) {
+      if (kind == EventKind::scalar && parser.may_skim_value() &&
+          handler.skips_value()) {
+        if (const std::optional<std::uint64_t> nodes = parser.skim_value()) {
+          if (!handler.on_skipped_value(*nodes)) {
+            return detail::stopped_by(handler, parser.input(),
+                                      parser.last_mark());
+          }
+        }
+      }
     }
     if (kind == EventKind::stream_end) return std::nullopt;
   }

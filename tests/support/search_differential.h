@@ -56,12 +56,14 @@ struct Found {
   bool operator==(const Found&) const = default;
 };
 
-/// The whole input through one reader. The first failure of the stream is
-/// the one found: a byte that is not UTF-8 comes after the faults of the
+/// The whole input through one reader; with the fast paths off, it reads
+/// every node of every document. The first failure of the stream is the
+/// one found: a byte that is not UTF-8 comes after the faults of the
 /// documents before its own, which are read as the stream goes on after
 /// them, with a "---" line.
-inline Found search_whole(std::string_view input, std::string_view path,
-                          std::string_view value) {
+inline Found search_whole(
+    std::string_view input, std::string_view path, std::string_view value,
+    reader::FastPaths fast_paths = reader::FastPaths::on) {
   Found found;
   found.data = !input.empty();
   if (!base::is_valid_utf8(input)) {
@@ -71,7 +73,8 @@ inline Found search_whole(std::string_view input, std::string_view path,
     if (scanner.last_cut() > 0) {
       const std::string before =
           std::string(input.substr(0, scanner.last_cut())) + "---\n";
-      const document::LoadResult loaded = load_matches(before, path, value);
+      const document::LoadResult loaded =
+          load_matches(before, path, value, fast_paths);
       if (!loaded.ok()) {
         found.set_failure(loaded.failure());
         return found;
@@ -82,7 +85,8 @@ inline Found search_whole(std::string_view input, std::string_view path,
                                     place.line, place.column));
     return found;
   }
-  const document::LoadResult loaded = load_matches(input, path, value);
+  const document::LoadResult loaded =
+      load_matches(input, path, value, fast_paths);
   if (!loaded.ok()) {
     found.set_failure(loaded.failure());
     return found;

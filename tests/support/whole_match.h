@@ -32,11 +32,13 @@ namespace qelt::testing {
 /// load_matches over all of input, from an empty alias account.
 [[nodiscard]] inline document::LoadResult load_matches(
     std::string_view input, std::string_view node_path,
-    std::string_view search_value) {
+    std::string_view search_value,
+    reader::FastPaths fast_paths = reader::FastPaths::on) {
   const std::vector<std::string_view> segments =
       document::split_node_path(node_path);
   document::AliasTally tally;
-  return document::load_matches(input, segments, search_value, tally);
+  return document::load_matches(input, segments, search_value, tally,
+                                fast_paths);
 }
 
 }  // namespace qelt::testing

@@ -31,6 +31,10 @@ void expect_same_everywhere(std::string_view input,
   for (const Query& query : queries) {
     SCOPED_TRACE(std::string(query.path) + " = " + std::string(query.value));
     const Found whole = search_whole(input, query.path, query.value);
+    // What the search passes over unread it must judge as reading would.
+    EXPECT_EQ(search_whole(input, query.path, query.value,
+                           qelt::reader::FastPaths::off),
+              whole);
     for (const std::size_t count : threads) {
       for (const std::uint32_t seed : seeds) {
         SCOPED_TRACE("threads " + std::to_string(count) + ", seed " +

@@ -248,6 +248,25 @@ TEST(matching_loader, decides_the_match_as_the_whole_tree_does) {
        "80",
        "web",
        {1, 2}},
+      {"+DOC\n+MAP\n=VAL :true\n=VAL :web\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL 'true\n=VAL :web\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :true\n=VAL 'web\n=VAL \"true\n=VAL :db\n-MAP\n"
+       "-DOC\n",
+       "true",
+       "web",
+       {1}},
+      {"+DOC\n+MAP\n=VAL &k :\n=VAL :web\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :\n=VAL :web\n-MAP\n-DOC\n",
+       "",
+       "web",
+       {0}},
+      // A scalar where the path goes on, or of another text, never matches.
+      {"+DOC\n+MAP\n=VAL :metadata\n=VAL :name\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :metadata\n+MAP\n=VAL :name\n=VAL :webs\n-MAP\n"
+       "-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {}},
       // Aliases on the path: as keys, as values, into anchored mappings,
       // and inside their own anchor's collection.
       {"+DOC\n+MAP\n=VAL :base\n+MAP &m\n=VAL :name\n=VAL :web\n-MAP\n"

@@ -12,6 +12,7 @@
 
 #include "base/failure.h"
 #include "support/read_file.h"
+#include "support/skipping_formatter.h"
 #include "tools/event_format.h"
 
 namespace qelt::reader {
@@ -674,6 +675,22 @@ TEST(read_stream, fast_paths_give_the_events_of_the_general_path) {
       "- a\n---\n- b\n...\n",
       "a:\n-\tb\n",
       "- a: b\n  c:\n  - d\n",
+      "a: -b\nc:\n- --d=1\n- -\n- -:\n- -: e\n- - f\n- ---\n- -\tg\n",
+      // Values past 16 bytes, and what ends them or makes them go on.
+      "a: Welcome to app-0001, tier frontend.\nb: 0.0.0.0:8080 and more text\n"
+      "c: text with a#hash and more text\nk: sixteen bytes..\n"
+      "l: exactly sixteen\n",
+      "a: text with a #comment after\nb: c\n",
+      "a: text with a colon: and more\nb: c\n",
+      "a: text ending in a colon and more:\nb: c\n",
+      "a: text with a trailing space   \nb: c\n",
+      "a: text with a\ttab and more text\nb: c\n",
+      "a: text with caf\xc3\xa9 and more text\nb: c\n",
+      "a: text and a\rcarriage return\nb: c\n",
+      "- a long entry of plain text that goes on\n  and on past its line\n",
+      "a: a long value of plain text that goes on\n   and on past its line\n",
+      "a: a long value of plain text at the end",
+      "a: a long value of plain text at the end ",
       // Flow mappings written as JSON, and what looks like them.
       "{\"a\":\"b\",\"c\":1,\"d\":{\"e\":[1,\"f\"]},\"g\":-1,\"h\":[]}",
       "{\"a\": \"b\", \"c\":  2 , \"d\": {}}\n",
@@ -758,6 +775,114 @@ TEST(read_stream, failures_give_their_kind_and_place) {
     EXPECT_EQ(failure->kind, c.kind);
     EXPECT_EQ(failure->line, c.line);
     EXPECT_EQ(failure->column, c.column) << failure->message;
+  }
+}
+
+// A read that passes over the values of the keys of even length, or the
+// failure; with the fast paths off it reads those values and swallows them.
+std::string skipping_events(std::string_view input, FastPaths fast_paths) {
+  qelt::testing::SkippingFormatter formatter;
+  const auto failure = read_stream(input, formatter, fast_paths);
+  std::string text = formatter.text();
+  if (failure) {
+    text += "failed at " + std::to_string(failure->line) + ":" +
+            std::to_string(failure->column) + ": " + failure->message;
+  }
+  return text;
+}
+
+// A value passed over unread must count its nodes and leave the reader
+// where reading it would, or be read: malformed lines in it fail as before.
+// Keys of two letters are passed over, of one letter read.
+TEST(read_stream, skimmed_values_are_judged_as_reading_them_would) {
+  std::vector<std::string> inputs = {
+      "aa:\n  b: c\n  d:\n    e: f\ng: h\n",
+      "aa:\n  b:\n    c:\n      d: e\nf: g\n",
+      "a:\n  bb:\n    c: d\n    e:\n    - f\n    - g: h\n      i: j\n  k: l\n",
+      "aa:\n- b\n- c: d\n  e: f\n- g\ni: j\n",
+      "aa:\n  - b\n  - c\nd: e\n",
+      "aa:\n  b: 'c'\n  d: \"e f\"\n  g: --h\n  i: -\n  j: - k\n",
+      "aa:\n- --b\n- -c\n- - d\n-\n",
+      // Ends of input, markers and misindented lines inside the value.
+      "aa:\n  b: c",
+      "aa:\n  b: c\n",
+      "aa:\n  b:\n    c: d\n",
+      "aa:\n  b:\n    c: d\n  ",
+      "aa:\n  b:\n    c: d\n---\ne: f\n",
+      "aa:\n  b:\n    c: d\n...\n",
+      "aa:\n- b:\n  - c\n---\n",
+      "aa:\n  b:\n    c: d\n   e: f\n",
+      "aa:\n  b:\n    c: d\n e: f\n",
+      "aa:\n    b: c\n  d: e\n",
+      "a:\n  bb:\n      c: d\n    e: f\n",
+      "aa:\n  b: c\n    d\n",
+      "aa:\n  b: c\n  d\n",
+      "aa:\n  b: c\n\n  d: e\n",
+      "aa:\n  b: c\n  # d\n  e: f\n",
+      "aa:\n  b: c # d\n",
+      "aa:\n  b: c\n\td: e\n",
+      "aa:\n  b: c\r\n  d: e\r\n",
+      "aa:\n  b: &c d\n  e: *c\n",
+      "aa:\n  b: c\n  b: d\n",
+      "aa:\n- b\n  - c\n",
+      "aa:\n- b\n -c\n",
+      "aa:\n  - b\n c: d\n",
+      "aa:\n  b: |\n    c\n",
+      // Block scalars inside a value passed over.
+      "aa:\n  b: |\n    c\n      d\n    # e\n  f: >-\n    g\n    h\ni: j\n",
+      "aa:\n  b: |+\n    c\n  d:\n    e: >\n      f\n---\ng: h\n",
+      "aa:\n  b: |\n    c\n\n    d\n  e: f\n",
+      "aa:\n  b: |\n    c\n  \n  e: f\n",
+      "aa:\n  b: |\n    c\n   d\n",
+      "aa:\n  b: |\n    c\n d\n",
+      "aa:\n  b: |\n    c\n  # d\n  e: f\n",
+      "aa:\n  b: |\n    c\n\t\n",
+      "aa:\n  b: |\n    c\td\n  e: f\n",
+      "aa:\n  b: |\n    c\r\n  e: f\n",
+      "aa:\n  b: |\n    c",
+      "aa:\n  b: |\n    c\n",
+      "aa:\n  b: |\n  c: d\n",
+      "aa:\n  b: |\n  c: d\ne: f\n",
+      "aa:\n  b: |\n\n    c\n",
+      "aa:\n  b: |2\n     c\n",
+      "aa:\n  b: | # c\n    d\n",
+      "aa:\n  b: |x\n    d\n",
+      "aa:\n  b: |-+\n    d\n",
+      "aa:\n  b: |\n    c\n...\n",
+      "aa:\n- |\n  b\n- c\n",
+      "aa:\n  b: |\n    \xc3\xa9\n  c: d\n",
+      "aa:\n  b: |\n    c\xc2\x80-\n  e: f\n",
+      "aa:\n  b: |\n    c\xc2\x85-\xef\xbf\xbd\n  e: f\n",
+      "aa:\n  b: |\n    c\xef\xbf\xbe\n  e: f\n",
+      "aa:\n  b: [c]\n",
+      "aa: \n  b: c\n",
+      "aa:\n  b:  c\n",
+      "aa:\n  b: c \n",
+      "aa:\n  b: c:\n",
+      "aa:\n  b: c: d\n",
+      "aa:\n  b: \xc2\x85\n",
+      "aa:\n  b: \xc2\x80\n",
+      "aa:\n  b: \xef\xbb\xbf\n",
+      "aa:\n  b: 'c\n  d'\n",
+      "aa:\n  b: \"c\x01\"\n",
+      "- aa:\n    b: c\n  d: e\n- f\n",
+      "{aa:\n  b}\n",
+      "? aa\n:\n  b: c\n",
+  };
+  // Deeper than the skim goes at once.
+  std::string deep = "aa:\n";
+  for (std::size_t i = 1; i < 60; ++i)
+    deep += std::string(2 * i, ' ') + "bb:\n";
+  inputs.push_back(deep + std::string(120, ' ') + "c: d\ne: f\n");
+  const std::filesystem::path corpus =
+      std::filesystem::path(QELT_SOURCE_DIR) / "fuzz" / "corpus" / "reader";
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    inputs.push_back(qelt::testing::read_file(entry.path()).value());
+  }
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(skipping_events(input, FastPaths::on),
+              skipping_events(input, FastPaths::off));
   }
 }
 
