@@ -628,10 +628,10 @@ TEST(read_stream, tag_directives_come_with_their_document) {
             (std::vector<std::string>{"!e! tag:e.com,2000:;! !local-;", ""}));
 }
 
-// Every event of a read with its places and how its texts were kept, or
-// the failure.
-std::string detailed_events(std::string_view input, FastPaths fast_paths) {
-  EventFormatter formatter(Detail::with_places);
+// What formatter made of a read, and the failure where the read failed.
+template <typename Formatter>
+std::string events_then_failure(std::string_view input, Formatter& formatter,
+                                FastPaths fast_paths) {
   const auto failure = read_stream(input, formatter, fast_paths);
   std::string text = formatter.text();
   if (failure) {
@@ -639,6 +639,13 @@ std::string detailed_events(std::string_view input, FastPaths fast_paths) {
             std::to_string(failure->column) + ": " + failure->message;
   }
   return text;
+}
+
+// Every event of a read with its places and how its texts were kept, or
+// the failure.
+std::string detailed_events(std::string_view input, FastPaths fast_paths) {
+  EventFormatter formatter(Detail::with_places);
+  return events_then_failure(input, formatter, fast_paths);
 }
 
 // The fast paths for plain block mappings must be invisible: the same
@@ -782,13 +789,7 @@ TEST(read_stream, failures_give_their_kind_and_place) {
 // failure; with the fast paths off it reads those values and swallows them.
 std::string skipping_events(std::string_view input, FastPaths fast_paths) {
   qelt::testing::SkippingFormatter formatter;
-  const auto failure = read_stream(input, formatter, fast_paths);
-  std::string text = formatter.text();
-  if (failure) {
-    text += "failed at " + std::to_string(failure->line) + ":" +
-            std::to_string(failure->column) + ": " + failure->message;
-  }
-  return text;
+  return events_then_failure(input, formatter, fast_paths);
 }
 
 // A value passed over unread must count its nodes and leave the reader
