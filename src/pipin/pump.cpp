@@ -94,6 +94,12 @@ class Descriptor {
   int fd_;
 };
 
+// A call on standard input that failed, with the system's word for why.
+base::Failure read_failed() {
+  return base::Failure(base::FailureKind::read_failed,
+                       std::string("standard input: ") + std::strerror(errno));
+}
+
 // The pump reads its own duplicate, so what it reads is the standard input
 // of the moment it started, whatever later becomes of descriptor 0. The
 // duplicate goes from 3 up: one that took a closed 0, 1 or 2 would turn a
@@ -103,9 +109,7 @@ Descriptor duplicate_standard_input() {
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   // A standard input that is not open reads as the end of input.
   if (fd < 0 && errno != EBADF) {
-    base::stop_composed(
-        base::Failure(base::FailureKind::read_failed,
-                      std::string("standard input: ") + std::strerror(errno)));
+    base::stop_composed(read_failed());
   }
   return Descriptor(fd);
 }
@@ -163,9 +167,7 @@ ReadOutcome read_some(int descriptor, base::InputBuffer& buffer,
       ::poll(&ready, 1, -1);
       continue;
     }
-    return {0, base::Failure(
-                   base::FailureKind::read_failed,
-                   std::string("standard input: ") + std::strerror(errno))};
+    return {0, read_failed()};
   }
 }
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/hex.h"
+
 namespace qelt::writer {
 namespace {
 
@@ -12,10 +14,6 @@ bool is_digit(char c) {
 
 bool is_octal_digit(char c) {
   return c >= '0' && c <= '7';
-}
-
-bool is_hex_digit(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // Whether text is one or more characters, each taken by is_kind.
@@ -60,7 +58,8 @@ bool is_decimal(std::string_view text) {
 bool core_schema_reads_as_number(std::string_view text) {
   if (text.starts_with("0o"))
     return all_of_kind(text.substr(2), is_octal_digit);
-  if (text.starts_with("0x")) return all_of_kind(text.substr(2), is_hex_digit);
+  if (text.starts_with("0x"))
+    return all_of_kind(text.substr(2), base::is_hex_digit);
   if (text == ".nan" || text == ".NaN" || text == ".NAN") return true;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     text.remove_prefix(1);
