@@ -39,6 +39,48 @@ std::size_t character_length(const unsigned char* text, std::size_t at,
   return length;
 }
 
+// The first position at or after at that holds a byte from 0x80 up, or
+// from which fewer than 16 bytes are left: ASCII goes 64 bytes a step,
+// then 16; whatever is left is the caller's, a byte at a time.
+std::size_t skip_ascii(const unsigned char* bytes, std::size_t at,
+                       std::size_t size) {
+#if defined(QELT_BYTES16)
+  if (size - at >= static_cast<std::size_t>(wide_floor_64())) {
+    const std::size_t end_64 = size - 63;
+    do {
+      const char* block = reinterpret_cast<const char*>(bytes + at);
+      // OR'ed in a chain, not a tree: no load is kept for after the test.
+      if (any_marked16(
+              either16(either16(either16(load16(block), load16(block + 16)),
+                                load16(block + 32)),
+                       load16(block + 48)))) {
+        // The ASCII before the block's first high byte is skipped as well.
+        int first = first_marked16(at_least16(load16(block), '\x80'));
+        while (first < 0) {
+          at += 16;
+          block += 16;
+          first = first_marked16(at_least16(load16(block), '\x80'));
+        }
+        return at + static_cast<std::size_t>(first);
+      }
+      at += 64;
+    } while (at < end_64);
+  }
+#endif
+  // Sixteen bytes a step, as two words of eight.
+  if (size - at >= static_cast<std::size_t>(wide_floor_8()) * 2) {
+    do {
+      std::uint64_t first = 0;
+      std::uint64_t second = 0;
+      std::memcpy(&first, bytes + at, 8);
+      std::memcpy(&second, bytes + at + 8, 8);
+      if (((first | second) & high_bits) != 0) break;
+      at += 16;
+    } while (size - at >= 16);
+  }
+  return at;
+}
+
 }  // namespace
 
 std::size_t valid_utf8_prefix(std::string_view text) {
@@ -46,21 +88,15 @@ std::size_t valid_utf8_prefix(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t at = 0;
   while (at < size) {
-    // Runs of ASCII go sixteen bytes at a time, as two words of eight.
-    if (size - at >= static_cast<std::size_t>(wide_floor_8()) * 2) {
-      do {
-        std::uint64_t first = 0;
-        std::uint64_t second = 0;
-        std::memcpy(&first, bytes + at, 8);
-        std::memcpy(&second, bytes + at + 8, 8);
-        if (((first | second) & high_bits) != 0) break;
-        at += 16;
-      } while (size - at >= 16);
-    }
+    at = skip_ascii(bytes, at, size);
     if (at >= size) break;
-    const std::size_t length = character_length(bytes, at, size);
-    if (length == 0) return at;
-    at += length;
+    // Characters from 0x80 up come in runs (a word of a script, say): the
+    // run goes on here, without a look for ASCII between each two.
+    do {
+      const std::size_t length = character_length(bytes, at, size);
+      if (length == 0) return at;
+      at += length;
+    } while (at < size && bytes[at] >= 0x80);
   }
   return at;
 }

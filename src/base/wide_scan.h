@@ -129,4 +129,27 @@ using Bytes16 = uint8x16_t;
 #endif
 #endif
 
+/// A scan takes 64 bytes at once, as four of 16, while at least this many
+/// are left: with the scans off, as with the floors above, never.
+[[nodiscard]] inline std::ptrdiff_t wide_floor_64() {
+  return wide_scan_detail::floor_16 == 16
+             ? 64
+             : std::numeric_limits<std::ptrdiff_t>::max();
+}
+
+#if defined(QELT_BYTES16)
+// For a block of four masks (or of bytes) OR'ed into one: whether a byte
+// of it has its top bit set, a mark or a byte from 0x80 up. One test for
+// the four, and first_marked16 on each once it says yes.
+#if defined(__SSE2__)
+[[nodiscard]] inline bool any_marked16(Bytes16 mask) {
+  return _mm_movemask_epi8(mask) != 0;
+}
+#else
+[[nodiscard]] inline bool any_marked16(Bytes16 mask) {
+  return vmaxvq_u8(mask) >= 0x80;
+}
+#endif
+#endif
+
 }  // namespace qelt::base

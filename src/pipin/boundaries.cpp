@@ -47,6 +47,10 @@ bool is_marker(std::string_view line, char dot_or_dash) {
   return after == ' ' || after == '\t' || after == '\r' || after == '\n';
 }
 
+bool is_dash_or_dot_line(const char* at) {
+  return is_break(at[0]) && (at[1] == '-' || at[1] == '.');
+}
+
 // The first position at or after from where a line break is followed by
 // "-" or ".", or npos; the byte after the last one of text is not looked at.
 std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
@@ -55,35 +59,57 @@ std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
   std::size_t at = from;
 #if defined(QELT_BYTES16)
   using namespace base;
-  // A byte whose low three bits set give 0x0F is 0x08-0x0F, the two line
-  // breaks among them: one test for both, and a look at each hit.
-  const Bytes16 low_bits = splat16(0x07);
+  // Two tests of two operations each, wider than asked and checked at each
+  // hit: a byte whose low three bits set give 0x0F is 0x08-0x0F, the two
+  // line breaks among them; one whose low two bits set give 0x2F is ",",
+  // "-", "." or "/".
+  const Bytes16 low_three = splat16(0x07);
   const Bytes16 break_like = splat16(0x0f);
-  const Bytes16 dash = splat16('-');
-  const Bytes16 dot = splat16('.');
-  // Two loads of 16 bytes, the second one further: while 17 are left.
-  const auto floor = static_cast<std::size_t>(wide_floor_16());
-  const std::size_t wide_end = size > floor ? size - floor : 0;
-  while (at < wide_end) {
-    const Bytes16 here = load16(data + at);
-    const Bytes16 next = load16(data + at + 1);
-    const Bytes16 hit =
-        both16(equal16(either16(here, low_bits), break_like),
-               either16(equal16(next, dash), equal16(next, dot)));
-    const int first = first_marked16(hit);
+  const Bytes16 low_two = splat16(0x03);
+  const Bytes16 dash_like = splat16(0x2f);
+  // The 16 positions from p on where a byte like a line break is followed
+  // by one like "-" or ".": two loads, the second one further.
+  const auto hits = [&](const char* p) {
+    return both16(equal16(either16(load16(p), low_three), break_like),
+                  equal16(either16(load16(p + 1), low_two), dash_like));
+  };
+  // Blocks of 64 while 65 bytes are left, then of 16 while 17 are.
+  const auto floor_64 = static_cast<std::size_t>(wide_floor_64());
+  const std::size_t end_64 = size > floor_64 ? size - floor_64 : 0;
+  while (at < end_64) {
+    const char* block = data + at;
+    // OR'ed in a chain, not a tree: no part is kept for after the test.
+    if (!any_marked16(either16(
+            either16(either16(hits(block), hits(block + 16)), hits(block + 32)),
+            hits(block + 48)))) {
+      at += 64;
+      continue;
+    }
+    // The block's first hit, its 16 bytes found by testing them again.
+    int first = first_marked16(hits(data + at));
+    while (first < 0) {
+      at += 16;
+      first = first_marked16(hits(data + at));
+    }
+    at += static_cast<std::size_t>(first);
+    if (is_dash_or_dot_line(data + at)) return at;
+    ++at;  // a tab before "-", say
+  }
+  const auto floor_16 = static_cast<std::size_t>(wide_floor_16());
+  const std::size_t end_16 = size > floor_16 ? size - floor_16 : 0;
+  while (at < end_16) {
+    const int first = first_marked16(hits(data + at));
     if (first < 0) {
       at += 16;
-    } else if (is_break(data[at + static_cast<std::size_t>(first)])) {
-      return at + static_cast<std::size_t>(first);
-    } else {
-      at += static_cast<std::size_t>(first) + 1;  // a tab before "-", say
+      continue;
     }
+    at += static_cast<std::size_t>(first);
+    if (is_dash_or_dot_line(data + at)) return at;
+    ++at;
   }
 #endif
   for (; at + 1 < size; ++at) {
-    if (is_break(data[at]) && (data[at + 1] == '-' || data[at + 1] == '.')) {
-      return at;
-    }
+    if (is_dash_or_dot_line(data + at)) return at;
   }
   return std::string_view::npos;
 }

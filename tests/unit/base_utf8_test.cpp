@@ -44,4 +44,47 @@ TEST(valid_utf8_prefix, stops_before_the_first_bad_character) {
   EXPECT_EQ(qelt::base::valid_utf8_prefix("ab\xe2\x80"), 2U);
 }
 
+// ASCII goes 64 bytes a step and then 16: a bad byte at any place of a
+// block, or of the bytes after the last one, stops the check right there.
+TEST(valid_utf8_prefix, finds_a_bad_byte_at_every_place_of_a_block) {
+  for (const std::size_t size : {15UL, 16UL, 63UL, 64UL, 65UL, 130UL}) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char bad : {'\x80', '\xff', '\xc3'}) {
+        SCOPED_TRACE(testing::Message() << size << " bytes, bad at " << at
+                                        << ": " << int(bad & 0xff));
+        std::string text(size, 'a');
+        text[at] = bad;
+        // 0xc3 begins a character that 'a' does not go on.
+        EXPECT_EQ(qelt::base::valid_utf8_prefix(text), at);
+      }
+    }
+  }
+}
+
+TEST(valid_utf8_prefix, takes_characters_across_the_edges_of_blocks) {
+  const std::string_view characters[] = {"\xc3\xa9", "\xe2\x80\x95",
+                                         "\xf0\x9f\x98\x80"};
+  for (const std::string_view character : characters) {
+    for (std::size_t at = 0; at < 70; ++at) {
+      SCOPED_TRACE(testing::Message()
+                   << character.size() << " bytes at " << at);
+      std::string text(at, 'a');
+      text += character;
+      text += std::string(80, 'b');
+      EXPECT_EQ(qelt::base::valid_utf8_prefix(text), text.size());
+      // A run of them, and one cut short as the input's last bytes.
+      std::string run(at, 'a');
+      for (int i = 0; i < 30; ++i) run += character;
+      EXPECT_EQ(qelt::base::valid_utf8_prefix(run), run.size());
+      const std::string cut =
+          run + std::string(character.substr(0, character.size() - 1));
+      EXPECT_EQ(qelt::base::valid_utf8_prefix(cut), run.size());
+      // Well-formed up to a surrogate after a run and more ASCII.
+      run += std::string(70, 'c');
+      EXPECT_EQ(qelt::base::valid_utf8_prefix(run + "\xed\xa0\x80"),
+                run.size());
+    }
+  }
+}
+
 }  // namespace
