@@ -152,4 +152,34 @@ using Bytes16 = uint8x16_t;
 #endif
 #endif
 
+#if defined(QELT_BYTES16)
+// Tests that mark by a zero byte rather than by a set one: a zero of
+// excess16 or of apart16 is a byte that passes, and a zero of their
+// either16 one that passes both, found for a block by least16.
+#if defined(__SSE2__)
+/// How far each byte of a is above c, unsigned; 0 where a <= c.
+[[nodiscard]] inline Bytes16 excess16(Bytes16 a, char c) {
+  return _mm_subs_epu8(a, _mm_set1_epi8(c));
+}
+/// The bits in which a and b differ; 0 where they are equal.
+[[nodiscard]] inline Bytes16 apart16(Bytes16 a, Bytes16 b) {
+  return _mm_xor_si128(a, b);
+}
+/// The lesser of each two bytes, unsigned.
+[[nodiscard]] inline Bytes16 least16(Bytes16 a, Bytes16 b) {
+  return _mm_min_epu8(a, b);
+}
+#else
+[[nodiscard]] inline Bytes16 excess16(Bytes16 a, char c) {
+  return vqsubq_u8(a, splat16(c));
+}
+[[nodiscard]] inline Bytes16 apart16(Bytes16 a, Bytes16 b) {
+  return veorq_u8(a, b);
+}
+[[nodiscard]] inline Bytes16 least16(Bytes16 a, Bytes16 b) {
+  return vminq_u8(a, b);
+}
+#endif
+#endif
+
 }  // namespace qelt::base

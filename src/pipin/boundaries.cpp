@@ -59,46 +59,48 @@ std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
   std::size_t at = from;
 #if defined(QELT_BYTES16)
   using namespace base;
-  // Two tests of two operations each, wider than asked and checked at each
-  // hit: a byte whose low three bits set give 0x0F is 0x08-0x0F, the two
-  // line breaks among them; one whose low two bits set give 0x2F is ",",
-  // "-", "." or "/".
-  const Bytes16 low_three = splat16(0x07);
-  const Bytes16 break_like = splat16(0x0f);
-  const Bytes16 low_two = splat16(0x03);
-  const Bytes16 dash_like = splat16(0x2f);
-  // The 16 positions from p on where a byte like a line break is followed
-  // by one like "-" or ".": two loads, the second one further.
-  const auto hits = [&](const char* p) {
-    return both16(equal16(either16(load16(p), low_three), break_like),
-                  equal16(either16(load16(p + 1), low_two), dash_like));
+  // The tests give 0 where a byte passes, so that one OR joins two and a
+  // minimum joins a block: a byte's excess over '\r' is 0 for 0x00-0x0D,
+  // the line breaks and the controls below them; the next byte's bits
+  // apart from '-' are at most 3 for ",", "-", "." and "/". Wider than
+  // asked, so every hit is checked.
+  const Bytes16 dash = splat16('-');
+  const Bytes16 zero = splat16(0);
+  // The 16 positions from p on, 0 where a byte like a line break is
+  // followed by one like "-" or ".": two loads, the second one further.
+  const auto misses = [&](const char* p) {
+    return either16(excess16(load16(p), '\r'),
+                    excess16(apart16(load16(p + 1), dash), 0x03));
+  };
+  const auto first_hit = [&](const char* p) {
+    return first_marked16(equal16(misses(p), zero));
   };
   // Blocks of 64 while 65 bytes are left, then of 16 while 17 are.
   const auto floor_64 = static_cast<std::size_t>(wide_floor_64());
   const std::size_t end_64 = size > floor_64 ? size - floor_64 : 0;
   while (at < end_64) {
     const char* block = data + at;
-    // OR'ed in a chain, not a tree: no part is kept for after the test.
-    if (!any_marked16(either16(
-            either16(either16(hits(block), hits(block + 16)), hits(block + 32)),
-            hits(block + 48)))) {
+    const Bytes16 least = least16(
+        least16(least16(misses(block), misses(block + 16)), misses(block + 32)),
+        misses(block + 48));
+    if (!any_marked16(equal16(least, zero))) {
       at += 64;
       continue;
     }
     // The block's first hit, its 16 bytes found by testing them again.
-    int first = first_marked16(hits(data + at));
+    int first = first_hit(data + at);
     while (first < 0) {
       at += 16;
-      first = first_marked16(hits(data + at));
+      first = first_hit(data + at);
     }
     at += static_cast<std::size_t>(first);
     if (is_dash_or_dot_line(data + at)) return at;
-    ++at;  // a tab before "-", say
+    ++at;  // a tab before "-", say, or a line break before ","
   }
   const auto floor_16 = static_cast<std::size_t>(wide_floor_16());
   const std::size_t end_16 = size > floor_16 ? size - floor_16 : 0;
   while (at < end_16) {
-    const int first = first_marked16(hits(data + at));
+    const int first = first_hit(data + at);
     if (first < 0) {
       at += 16;
       continue;
@@ -208,30 +210,36 @@ void BoundaryScanner::scan_between(std::string_view text, bool at_end) {
   blank_to_ = 0;
 }
 
-void BoundaryScanner::scan_inside(std::string_view text, bool at_end) {
+void BoundaryScanner::scan_inside(std::string_view text, bool at_end,
+                                  std::size_t enough) {
   const std::size_t size = text.size();
-  const std::size_t feed = find_dash_or_dot_line(text, next_);
-  if (feed == std::string_view::npos) {
-    // The last byte may be a line break whose next line has not come.
-    next_ = size - 1;
-    return;
-  }
-  const std::size_t start = feed + 1;
-  // The marker test needs four bytes, or a line that ends sooner, or the
-  // end of input after three.
-  const std::string_view rest = text.substr(start, 4);
-  if (rest.size() < 4 && !at_end && !has_break(rest)) {
-    next_ = feed;
-    return;
-  }
-  next_ = start;
-  if (is_marker(rest, '-')) {
-    cut_at(start);
-  } else if (is_marker(rest, '.')) {
-    between_ = true;
-    line_start_ = start;
-    kind_known_ = false;
-    blank_to_ = 0;
+  // From one line to the next that begins with "-" or ".": the hunt goes
+  // on here past text and start markers, until enough is cut.
+  while (next_ < size && last_cut_ < enough) {
+    const std::size_t feed = find_dash_or_dot_line(text, next_);
+    if (feed == std::string_view::npos) {
+      // The last byte may be a line break whose next line has not come.
+      next_ = size - 1;
+      return;
+    }
+    const std::size_t start = feed + 1;
+    // The marker test needs four bytes, or a line that ends sooner, or the
+    // end of input after three.
+    const std::string_view rest = text.substr(start, 4);
+    if (rest.size() < 4 && !at_end && !has_break(rest)) {
+      next_ = feed;
+      return;
+    }
+    next_ = start;
+    if (is_marker(rest, '-')) {
+      cut_at(start);
+    } else if (is_marker(rest, '.')) {
+      between_ = true;
+      line_start_ = start;
+      kind_known_ = false;
+      blank_to_ = 0;
+      return;
+    }
   }
 }
 
@@ -249,7 +257,7 @@ void BoundaryScanner::scan(std::string_view text, bool at_end,
     if (between_) {
       scan_between(text, at_end);
     } else {
-      scan_inside(text, at_end);
+      scan_inside(text, at_end, enough);
     }
     // Stop once a step made no headway: it waits for more text.
     if (next_ == before && between_ == was_between &&

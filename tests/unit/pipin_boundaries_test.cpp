@@ -151,7 +151,7 @@ TEST(boundary_scanner, finds_markers_at_every_place_of_a_block) {
       {"a start marker", "\n---\nb\n", 1},
       {"an end marker, then directives", "\r...\r%YAML 1.2\r---\rb", 5},
       {"bytes like a break and a dash, and a marker as the last bytes",
-       "\t-\x0b.\x08---\n,\n/\n--\n..x\n---", 20},
+       "\t-\x0b.\x08---\x01.\x0c-\n,\n/\n--\n..x\n---", 24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
