@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/utf8.h"
 
@@ -44,6 +45,13 @@ TEST(valid_utf8_prefix, stops_before_the_first_bad_character) {
   EXPECT_EQ(qelt::base::valid_utf8_prefix("ab\xe2\x80"), 2U);
 }
 
+// The check of a copy in memory of its own size: a read past the end is
+// one past the memory, which AddressSanitizer reports.
+std::size_t prefix_alone(std::string_view text) {
+  const std::vector<char> copy(text.begin(), text.end());
+  return qelt::base::valid_utf8_prefix({copy.data(), copy.size()});
+}
+
 // ASCII goes 64 bytes a step and then 16: a bad byte at any place of a
 // block, or of the bytes after the last one, stops the check right there.
 TEST(valid_utf8_prefix, finds_a_bad_byte_at_every_place_of_a_block) {
@@ -55,7 +63,7 @@ TEST(valid_utf8_prefix, finds_a_bad_byte_at_every_place_of_a_block) {
         std::string text(size, 'a');
         text[at] = bad;
         // 0xc3 begins a character that 'a' does not go on.
-        EXPECT_EQ(qelt::base::valid_utf8_prefix(text), at);
+        EXPECT_EQ(prefix_alone(text), at);
       }
     }
   }
@@ -71,18 +79,17 @@ TEST(valid_utf8_prefix, takes_characters_across_the_edges_of_blocks) {
       std::string text(at, 'a');
       text += character;
       text += std::string(80, 'b');
-      EXPECT_EQ(qelt::base::valid_utf8_prefix(text), text.size());
+      EXPECT_EQ(prefix_alone(text), text.size());
       // A run of them, and one cut short as the input's last bytes.
       std::string run(at, 'a');
       for (int i = 0; i < 30; ++i) run += character;
-      EXPECT_EQ(qelt::base::valid_utf8_prefix(run), run.size());
+      EXPECT_EQ(prefix_alone(run), run.size());
       const std::string cut =
           run + std::string(character.substr(0, character.size() - 1));
-      EXPECT_EQ(qelt::base::valid_utf8_prefix(cut), run.size());
+      EXPECT_EQ(prefix_alone(cut), run.size());
       // Well-formed up to a surrogate after a run and more ASCII.
       run += std::string(70, 'c');
-      EXPECT_EQ(qelt::base::valid_utf8_prefix(run + "\xed\xa0\x80"),
-                run.size());
+      EXPECT_EQ(prefix_alone(run + "\xed\xa0\x80"), run.size());
     }
   }
 }

@@ -24,7 +24,10 @@ std::vector<std::string> pieces_of(std::string_view stream, std::size_t step) {
     held.append(stream.substr(given, more));
     given += more;
     const bool at_end = given == stream.size();
-    scanner.scan(held, at_end);
+    // In memory of its own size, so that a read past the end is one past
+    // the memory, which AddressSanitizer reports.
+    const std::vector<char> alone(held.begin(), held.end());
+    scanner.scan({alone.data(), alone.size()}, at_end);
     if (const std::size_t cut = scanner.last_cut(); cut > 0) {
       pieces.push_back(held.substr(0, cut));
       held.erase(0, cut);
