@@ -10,33 +10,40 @@ namespace {
 
 constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
 
+// Whether byte is a continuation byte, 10xxxxxx.
+bool continues(unsigned char byte) {
+  return static_cast<unsigned char>(byte - 0x80) < 0x40;
+}
+
 // Bytes of the character starting at text[at], or 0 when it is malformed.
+// Each length has its own test, so that a character costs a few compares
+// and one lead range decides the rest.
 std::size_t character_length(const unsigned char* text, std::size_t at,
                              std::size_t size) {
-  const unsigned char lead = text[at];
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
+  const unsigned lead = text[at];
+  const std::size_t left = size - at;
   if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
+  if (lead - 0xC2 < 0x1E) {  // C2-DF
+    return left >= 2 && continues(text[at + 1]) ? 2 : 0;
   }
-  if (size - at < length) return 0;
-  if (text[at + 1] < low || text[at + 1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (text[at + i] < 0x80 || text[at + i] > 0xBF) return 0;
+  if (lead - 0xE0 < 0x10) {  // E0-EF
+    if (left < 3) return 0;
+    const unsigned second = text[at + 1];
+    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;   // overlong
+    const unsigned high = lead == 0xED ? 0x9F : 0xBF;  // surrogates
+    return second >= low && second <= high && continues(text[at + 2]) ? 3 : 0;
   }
-  return length;
+  if (lead - 0xF0 < 0x05) {  // F0-F4
+    if (left < 4) return 0;
+    const unsigned second = text[at + 1];
+    const unsigned low = lead == 0xF0 ? 0x90 : 0x80;   // overlong
+    const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;  // above U+10FFFF
+    return second >= low && second <= high && continues(text[at + 2]) &&
+                   continues(text[at + 3])
+               ? 4
+               : 0;
+  }
+  return 0;
 }
 
 // The first position at or after at that holds a byte from 0x80 up, or
