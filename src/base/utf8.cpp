@@ -88,6 +88,43 @@ std::size_t skip_ascii(const unsigned char* bytes, std::size_t at,
   return at;
 }
 
+#if defined(QELT_BYTES16)
+// The 16 bytes from block on, a character's start, checked at once: how
+// many of them are whole well-formed characters (16, or fewer when the
+// last one goes on past them), -1 when all are ASCII, 0 when something is
+// malformed (the byte-wise check then finds where). A continuation byte
+// must stand where a lead before it says, and nowhere else; the second
+// byte's range after E0, ED, F0 and F4 is tested by the same marks.
+int whole_characters16(const char* block) {
+  const Bytes16 bytes = load16(block);
+  const unsigned high = marks16(at_least16(bytes, '\x80'));
+  if (high == 0) return -1;
+  const unsigned follows = marks16(within16(bytes, '\x80', '\xbf'));
+  const unsigned two = marks16(within16(bytes, '\xc2', '\xdf'));
+  const unsigned three = marks16(within16(bytes, '\xe0', '\xef'));
+  const unsigned four = marks16(within16(bytes, '\xf0', '\xf4'));
+  const unsigned starts = two | three | four;
+  if ((high & ~(follows | starts)) != 0) return 0;
+  const unsigned expected = starts << 1 | (three | four) << 2 | four << 3;
+  if ((expected & 0xffff) != follows) return 0;
+  const unsigned from_a0 = marks16(within16(bytes, '\xa0', '\xbf'));
+  const unsigned from_90 = marks16(within16(bytes, '\x90', '\xbf'));
+  const auto after = [&](char lead) {
+    return marks16(equal16(bytes, splat16(lead))) << 1;
+  };
+  // E0 A0-BF (shortest forms), ED 80-9F (no surrogates), F0 90-BF
+  // (shortest forms), F4 80-8F (nothing above U+10FFFF).
+  const unsigned wrong = (after('\xe0') & ~from_a0) |
+                         (after('\xed') & from_a0) |
+                         (after('\xf0') & ~from_90) | (after('\xf4') & from_90);
+  if ((wrong & 0xffff) != 0) return 0;
+  if ((expected >> 16) == 0) return 16;
+  // The last character goes on past the block: the block ends before it,
+  // its bytes left for the next step.
+  return 31 - __builtin_clz(starts);
+}
+#endif
+
 }  // namespace
 
 std::size_t valid_utf8_prefix(std::string_view text) {
@@ -97,6 +134,23 @@ std::size_t valid_utf8_prefix(std::string_view text) {
   while (at < size) {
     at = skip_ascii(bytes, at, size);
     if (at >= size) break;
+#if defined(QELT_BYTES16)
+    // Text of more than ASCII goes 16 bytes a step while it is well-formed,
+    // and back to the ASCII skip at 16 of ASCII.
+    if (size - at >= static_cast<std::size_t>(wide_floor_16())) {
+      int whole = 0;
+      while (size - at >= 16 &&
+             (whole = whole_characters16(
+                  reinterpret_cast<const char*>(bytes + at))) > 0) {
+        at += static_cast<std::size_t>(whole);
+      }
+      if (whole < 0) {
+        at += 16;
+        continue;
+      }
+      if (at >= size) break;
+    }
+#endif
     // Characters from 0x80 up come in runs (a word of a script, say): the
     // run goes on here, without a look for ASCII between each two.
     do {

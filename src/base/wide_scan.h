@@ -182,4 +182,33 @@ using Bytes16 = uint8x16_t;
 #endif
 #endif
 
+#if defined(QELT_BYTES16)
+// For tests that join the marks of neighbouring bytes by shifts: a range
+// of bytes, and a mask's marks as the low 16 bits of a number, byte i as
+// bit i (read as first_marked16 reads them).
+#if defined(__SSE2__)
+/// The bytes of a from low to high, unsigned.
+[[nodiscard]] inline Bytes16 within16(Bytes16 a, char low, char high) {
+  return _mm_cmpeq_epi8(
+      _mm_min_epu8(_mm_max_epu8(a, _mm_set1_epi8(low)), _mm_set1_epi8(high)),
+      a);
+}
+[[nodiscard]] inline unsigned marks16(Bytes16 mask) {
+  return static_cast<unsigned>(_mm_movemask_epi8(mask));
+}
+#else
+[[nodiscard]] inline Bytes16 within16(Bytes16 a, char low, char high) {
+  return vandq_u8(vcgeq_u8(a, splat16(low)), vcleq_u8(a, splat16(high)));
+}
+/// Whole-byte masks only, as NEON's compares make.
+[[nodiscard]] inline unsigned marks16(Bytes16 mask) {
+  static constexpr std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                               1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t bits = vandq_u8(mask, vld1q_u8(weights));
+  return vaddv_u8(vget_low_u8(bits)) |
+         static_cast<unsigned>(vaddv_u8(vget_high_u8(bits))) << 8;
+}
+#endif
+#endif
+
 }  // namespace qelt::base

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +93,81 @@ TEST(valid_utf8_prefix, takes_characters_across_the_edges_of_blocks) {
       run += std::string(70, 'c');
       EXPECT_EQ(prefix_alone(run + "\xed\xa0\x80"), run.size());
     }
+  }
+}
+
+// A decoder by the definition, for comparison: a code point's bits in its
+// shortest form, no surrogate, nothing above U+10FFFF.
+std::size_t decoded_prefix(std::string_view text) {
+  static constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80       ? 1
+                               : lead >> 5 == 6  ? 2
+                               : lead >> 4 == 14 ? 3
+                               : lead >> 3 == 30 ? 4
+                                                 : 0;
+    if (length == 0 || text.size() - at < length) return at;
+    std::uint32_t point = length == 1 ? lead : lead & (0x7fU >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + i]);
+      if ((next & 0xc0) != 0x80) return at;
+      point = point << 6 | (next & 0x3fU);
+    }
+    if (point < least[length] || (point >= 0xd800 && point <= 0xdfff) ||
+        point > 0x10ffff) {
+      return at;
+    }
+    at += length;
+  }
+  return at;
+}
+
+// Texts of ASCII, characters of every length and their edges, and now and
+// then a malformed or cut one, in every mix: as the decoder says.
+TEST(valid_utf8_prefix, agrees_with_a_decoder_on_mixed_text) {
+  const std::string_view good[] = {"a",
+                                   "plain ascii ",
+                                   "\n",
+                                   "\xc2\x80",
+                                   "\xdf\xbf",
+                                   "\xc3\xa9",
+                                   "\xe0\xa0\x80",
+                                   "\xed\x9f\xbf",
+                                   "\xee\x80\x80",
+                                   "\xef\xbf\xbf",
+                                   "\xe6\x97\xa5",
+                                   "\xf0\x90\x80\x80",
+                                   "\xf4\x8f\xbf\xbf",
+                                   "\xf3\xbf\xbf\xbf"};
+  const std::string_view bad[] = {"\x80",
+                                  "\xbf",
+                                  "\xc0\xaf",
+                                  "\xc1\xbf",
+                                  "\xc2",
+                                  "\xc2\x41",
+                                  "\xe0\x9f\xbf",
+                                  "\xed\xa0\x80",
+                                  "\xe1\x80",
+                                  "\xe1\x41\x80",
+                                  "\xf0\x8f\xbf\xbf",
+                                  "\xf4\x90\x80\x80",
+                                  "\xf5\x80\x80\x80",
+                                  "\xf1\x80\x80",
+                                  "\xff",
+                                  "\xc3\xa9\xa9"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const std::size_t pieces = random() % 60;
+    const bool spoilt = round % 2 == 1;
+    for (std::size_t i = 0; i < pieces; ++i) {
+      text += good[random() % std::size(good)];
+      if (spoilt && random() % 40 == 0) text += bad[random() % std::size(bad)];
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    ASSERT_EQ(prefix_alone(text), decoded_prefix(text));
   }
 }
 
