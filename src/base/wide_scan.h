@@ -1,4 +1,4 @@
-// What the scans that take 16 or 8 bytes at a time share: the reader's
+// What the scans that take 64, 16 or 8 bytes at a time share: the reader's
 // (reader/chars.h), the UTF-8 check's and the pump's boundary search. The
 // switch that turns them off, so that the tests hold the byte-at-a-time
 // loops to the same inputs in the same build, and the few operations on 16
