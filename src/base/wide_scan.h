@@ -129,4 +129,33 @@ using Bytes16 = uint8x16_t;
 #endif
 #endif
 
+#if defined(QELT_BYTES16)
+/// The bytes of a no greater than c or no less than DEL, unsigned; c below
+/// 0x7e. SSE2 adds 1, which takes DEL and above round to the signed bytes
+/// no greater than 0, and compares as signed.
+[[nodiscard]] inline Bytes16 at_most_or_del16(Bytes16 a, char c) {
+#if defined(__SSE2__)
+  return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(c + 2)),
+                        _mm_add_epi8(a, _mm_set1_epi8(1)));
+#else
+  return vorrq_u8(vcleq_u8(a, splat16(c)), vcgeq_u8(a, splat16(0x7f)));
+#endif
+}
+
+/// The marks of 16 bytes as bits, the first byte's the lowest. NEON keeps
+/// each byte's bit of a weight and adds each half's up; its masks are whole
+/// bytes.
+[[nodiscard]] inline unsigned marked_bits16(Bytes16 mask) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(_mm_movemask_epi8(mask));
+#else
+  const Bytes16 weights = {1, 2, 4, 8, 16, 32, 64, 128,
+                           1, 2, 4, 8, 16, 32, 64, 128};
+  const Bytes16 bits = vandq_u8(mask, weights);
+  return static_cast<unsigned>(vaddv_u8(vget_low_u8(bits))) |
+         static_cast<unsigned>(vaddv_u8(vget_high_u8(bits))) << 8;
+#endif
+}
+#endif
+
 }  // namespace qelt::base

@@ -2,11 +2,14 @@
 // reader does not need it, checked line by line as the fast paths would
 // read it. Anything the fast paths would not take at a glance leaves the
 // input untouched for the events, which read it as before.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "base/wide_scan.h"
 #include "reader/chars.h"
 #include "reader/fast_scans.h"
 #include "reader/limits.h"
@@ -88,19 +91,208 @@ std::optional<std::uint64_t> Parser::skim_value() {
       line_start = line;
     }
   };
-  const auto room = [&] {
-    return depth < open.size() && stack_.size() + depth < max_nesting_depth;
+  const std::size_t most_open =
+      stack_.size() >= max_nesting_depth
+          ? 0
+          : std::min(open.size(), max_nesting_depth - stack_.size());
+  const auto room = [&] { return depth < most_open; };
+
+  // The scans of a line, each a look at the 16 bytes from where it starts
+  // that gives the answer of the fast paths' scan when it finds what ends
+  // the line's most common texts; else that scan. Before wide_end, 16 bytes
+  // can be read from anywhere in a line's first 48 and the fast paths' loops
+  // of 16 bytes would still be taking 16 at a time; with those loops off,
+  // there is no such place.
+  const char* const wide_end =
+      end_ - p - 80 >= base::wide_floor_16() ? end_ - 64 : p;
+  const auto text_of = [this, wide_end](const char* line) -> const char* {
+#if defined(QELT_BYTES16)
+    if (line < wide_end) {
+      const unsigned spaces = base::marked_bits16(
+          base::equal16(base::load16(line), base::splat16(' ')));
+      if (spaces != 0xffff) return line + std::countr_zero(~spaces);
+    }
+#endif
+    return line + fast::leading_spaces(line, end_);
+  };
+  // As fast_key_end: past ASCII text, the first stop is the one the scan
+  // finds whether it goes byte at a time or 16 bytes at a time.
+  const auto key_end = [this, wide_end](const char* key) -> const char* {
+    if (key >= end_ || !fast::scalar_start(*key)) return nullptr;
+#if defined(QELT_BYTES16)
+    if (key < wide_end) {
+      const base::Bytes16 bytes = base::load16(key + 1);
+      const unsigned stops = base::marked_bits16(
+          base::either16(base::at_most_or_del16(bytes, ' '),
+                         base::equal16(bytes, base::splat16(':'))));
+      if (stops != 0) {
+        const char* stop = key + 1 + std::countr_zero(stops);
+        if (*stop == ':') return blank_or_end(stop + 1) ? stop : nullptr;
+        if (static_cast<unsigned char>(*stop) < 0x80) return nullptr;
+      }
+    }
+#endif
+    return fast_key_end(key);
+  };
+  // As fast_line_value_end: the first stop of plain_value_line_end's first
+  // 16 bytes, where that is the line's break.
+  const auto value_end = [this, wide_end](const char* value) -> const char* {
+#if defined(QELT_BYTES16)
+    if (value < wide_end && fast::scalar_start(*value)) {
+      const base::Bytes16 bytes = base::load16(value);
+      const unsigned stops = base::marked_bits16(base::either16(
+          base::at_most_or_del16(bytes, 0x1f),
+          base::either16(base::equal16(bytes, base::splat16(':')),
+                         base::equal16(bytes, base::splat16('#')))));
+      if (stops != 0) {
+        const char* stop = value + std::countr_zero(stops);
+        if (*stop == '\n') return stop[-1] == ' ' ? nullptr : stop;
+      }
+    }
+#endif
+    ScalarStyle style = ScalarStyle::plain;
+    return fast_line_value_end(value, style);
+  };
+
+  // Mappings of pairs on a line each, in one loop: each line as the steps
+  // of the loop below take it, read off a look at 16 bytes or two and
+  // nothing else, so lines before wide_end only. At any other line, the
+  // loop below goes on from the state reached, which is its own. True when
+  // the value has ended.
+  const auto pairs = [&]() -> bool {
+#if defined(QELT_BYTES16)
+    using namespace base;
+    const Bytes16 space = splat16(' ');
+    const Bytes16 colon = splat16(':');
+    const Bytes16 hash = splat16('#');
+    // The text of the line at line, and the number of spaces before it
+    // when fewer than 16.
+    const auto indented = [&](const char* line, std::int64_t& column) {
+      const unsigned spaces = marked_bits16(equal16(load16(line), space));
+      column = std::countr_zero(~spaces);
+      return line + column;
+    };
+    // The ':' ending the plain key at key, or nullptr.
+    const auto key_colon = [&](const char* key) -> const char* {
+      if (!fast::scalar_start(*key)) return nullptr;
+      const Bytes16 bytes = load16(key + 1);
+      const unsigned stops = marked_bits16(
+          either16(at_most_or_del16(bytes, ' '), equal16(bytes, colon)));
+      if (stops == 0) return nullptr;
+      const char* stop = key + 1 + std::countr_zero(stops);
+      return *stop == ':' ? stop : nullptr;
+    };
+    std::int64_t indent = at_colon ? key_indent : open[depth - 1].indent;
+    for (;;) {
+      if (!at_colon) {
+        // p at the break ending a line in a mapping: its next key, perhaps
+        // after the ends of collections.
+        const char* line = p + 1;
+        if (line >= wide_end) return false;
+        std::int64_t column = 0;
+        const char* text = indented(line, column);
+        if (column != indent) {
+          if (column > indent ||
+              chars::is(*text, chars::blank | chars::line_break) ||
+              *text == '#') {
+            return false;
+          }
+          ++lines;
+          line_start = line;
+          p = text;
+          after_close = true;
+          if (--depth == 0) return true;
+          while (column < open[depth - 1].indent) {
+            general_close = true;
+            if (--depth == 0) return true;
+          }
+          if (!open[depth - 1].mapping || column != open[depth - 1].indent) {
+            return false;
+          }
+        }
+        const char* found = key_colon(text);
+        if (found == nullptr) return false;
+        if (line != line_start) {
+          ++lines;
+          line_start = line;
+        }
+        after_close = false;
+        ++nodes;
+        block_last = false;
+        p = found;
+        key_indent = column;
+        at_colon = true;
+      }
+      // p at a key's ':': a plain value ending the line, or a mapping on
+      // the next.
+      if (p >= wide_end) return false;
+      if (p[1] == ' ') {
+        const char* value = p + 2;
+        const char c = *value;
+        const char* after = nullptr;
+        if (fast::scalar_start(c)) {
+          const Bytes16 bytes = load16(value);
+          const unsigned stops = marked_bits16(
+              either16(at_most_or_del16(bytes, 0x1f),
+                       either16(equal16(bytes, colon), equal16(bytes, hash))));
+          if (stops == 0) return false;
+          after = value + std::countr_zero(stops);
+          if (*after != '\n' || after[-1] == ' ') return false;
+        } else if (c == '"' || c == '\'') {
+          // As skip_quoted_text finds its end: the quote, where the text
+          // holds no control and no escape.
+          const Bytes16 bytes = load16(value + 1);
+          const unsigned stops = marked_bits16(
+              either16(at_most16(bytes, 0x1f),
+                       either16(equal16(bytes, splat16(c)),
+                                equal16(bytes, splat16(c == '"' ? '\\' : c)))));
+          if (stops == 0) return false;
+          const char* quote = value + 1 + std::countr_zero(stops);
+          if (*quote != c || quote[1] != '\n') return false;
+          after = quote + 1;
+        } else {
+          return false;
+        }
+        ++nodes;
+        p = after;
+        at_colon = false;
+        block_last = false;
+        indent = key_indent;
+        continue;
+      }
+      if (p[1] != '\n' || !room()) return false;
+      const char* line = p + 2;
+      std::int64_t column = 0;
+      const char* text = indented(line, column);
+      if (*text == '-' || column <= key_indent) return false;
+      const char* found = key_colon(text);
+      if (found == nullptr) return false;
+      open[depth++] = Open{true, column};
+      nodes += 2;
+      block_last = false;
+      ++lines;
+      line_start = line;
+      p = found;
+      key_indent = column;
+    }
+#else
+    return false;
+#endif
   };
 
   for (;;) {
+    if (at_colon || (p < end_ && *p == '\n' && open[depth - 1].mapping)) {
+      const char* const from = p;
+      if (pairs()) break;
+      if (p != from) continue;
+    }
     if (at_colon) {
       // ": value" ending its line, else "key:" ending it and the collection
       // on the next line.
       if (end_ - p >= 3 && p[1] == ' ') {
-        ScalarStyle style = ScalarStyle::plain;
-        if (const char* value_end = fast_line_value_end(p + 2, style)) {
+        if (const char* after = value_end(p + 2)) {
           ++nodes;
-          p = value_end;
+          p = after;
           at_colon = false;
           block_last = false;
           continue;
@@ -120,7 +312,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       }
       if (end_ - p < 4 || p[1] != '\n' || !room()) return std::nullopt;
       const char* line = p + 2;
-      const char* text = line + fast::leading_spaces(line, end_);
+      const char* text = text_of(line);
       const auto column = static_cast<std::int64_t>(text - line);
       if (end_ - text >= 2 && text[0] == '-' &&
           (text[1] == ' ' || text[1] == '\n') && column >= key_indent) {
@@ -133,13 +325,13 @@ std::optional<std::uint64_t> Parser::skim_value() {
         continue;
       }
       if (column <= key_indent) return std::nullopt;
-      const char* key_end = fast_key_end(text);
-      if (key_end == nullptr) return std::nullopt;
+      const char* colon = key_end(text);
+      if (colon == nullptr) return std::nullopt;
       open[depth++] = Open{true, column};
       nodes += 2;
       block_last = false;
       move_to(line);
-      p = key_end;
+      p = colon;
       key_indent = column;
       continue;
     }
@@ -150,10 +342,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
     bool ends = false;
     if (p < end_ && *p == '\n') {
       line = p + 1;
-      const auto spaces =
-          static_cast<std::int64_t>(fast::leading_spaces(line, end_));
-      if (spaces < indent) {
-        const char* text = line + spaces;
+      const char* text = text_of(line);
+      if (text - line < indent) {
         ends = text == end_ ||
                (!chars::is(*text, chars::blank | chars::line_break) &&
                 *text != '#');
@@ -183,42 +373,41 @@ std::optional<std::uint64_t> Parser::skim_value() {
     }
     if (ends) {
       move_to(line);
-      p = line + fast::leading_spaces(line, end_);
+      p = text_of(line);
       after_close = true;
       if (--depth == 0) break;
       continue;
     }
     after_close = false;
     if (top_open.mapping) {
-      const char* key_end = fast_key_end(line + indent);
-      if (key_end == nullptr) return std::nullopt;
+      const char* colon = key_end(line + indent);
+      if (colon == nullptr) return std::nullopt;
       move_to(line);
       ++nodes;
       block_last = false;
-      p = key_end;
+      p = colon;
       key_indent = indent;
       at_colon = true;
       continue;
     }
     const char* entry = line + indent + 2;
-    if (const char* key_end = fast_key_end(entry)) {
+    if (const char* colon = key_end(entry)) {
       if (!room()) return std::nullopt;
       move_to(line);
       open[depth++] = Open{true, indent + 2};
       nodes += 2;
       block_last = false;
-      p = key_end;
+      p = colon;
       key_indent = indent + 2;
       at_colon = true;
       continue;
     }
-    ScalarStyle style = ScalarStyle::plain;
-    const char* value_end = fast_line_value_end(entry, style);
-    if (value_end == nullptr) return std::nullopt;
+    const char* after = value_end(entry);
+    if (after == nullptr) return std::nullopt;
     move_to(line);
     ++nodes;
     block_last = false;
-    p = value_end;
+    p = after;
   }
   // As the close of the value leaves it: the key's mapping awaits its next
   // key, and the last node was no flow node.
