@@ -154,12 +154,12 @@ std::optional<std::uint64_t> Parser::skim_value() {
     return fast_line_value_end(value, style);
   };
 
-  // Mappings of pairs on a line each, in one loop: each line as the steps
-  // of the loop below take it, read off a look at 16 bytes or two and
-  // nothing else, so lines before wide_end only. At any other line, the
+  // Block collections of a line an entry, in one loop: each line as the
+  // steps of the loop below take it, read off looks at 16 bytes at a time
+  // and little else, so lines before wide_end only. At any other line, the
   // loop below goes on from the state reached, which is its own. True when
   // the value has ended.
-  const auto pairs = [&]() -> bool {
+  const auto lines_at_a_glance = [&]() -> bool {
 #if defined(QELT_BYTES16)
     using namespace base;
     const Bytes16 space = splat16(' ');
@@ -172,29 +172,120 @@ std::optional<std::uint64_t> Parser::skim_value() {
       column = std::countr_zero(~spaces);
       return line + column;
     };
-    // The ':' ending the plain key at key, or nullptr.
-    const auto key_colon = [&](const char* key) -> const char* {
-      if (!fast::scalar_start(*key)) return nullptr;
-      const Bytes16 bytes = load16(key + 1);
-      const unsigned stops = marked_bits16(
-          either16(at_most_or_del16(bytes, ' '), equal16(bytes, colon)));
-      if (stops == 0) return nullptr;
-      const char* stop = key + 1 + std::countr_zero(stops);
-      return *stop == ':' ? stop : nullptr;
+    // Where next_plain_stop ends the plain key at key, where that is ASCII;
+    // key itself where no plain key begins there (the same look tells for
+    // all but the indicators); else nullptr.
+    const auto key_stop = [&](const char* key) -> const char* {
+      const auto stops_at = [&](const char* from) {
+        const Bytes16 bytes = load16(from);
+        return marked_bits16(
+            either16(at_most_or_del16(bytes, ' '), equal16(bytes, colon)));
+      };
+      unsigned stops = stops_at(key);
+      if ((stops & 1) != 0 || chars::is(*key, chars::indicator)) return key;
+      const char* from = key;
+      while (stops == 0) {
+        from += 16;
+        if (from >= wide_end) return nullptr;
+        stops = stops_at(from);
+      }
+      const char* stop = from + std::countr_zero(stops);
+      return static_cast<unsigned char>(*stop) < 0x80 ? stop : nullptr;
     };
-    std::int64_t indent = at_colon ? key_indent : open[depth - 1].indent;
+    // Where fast_line_value_end ends the value at value, where the first
+    // stop of its scan ends the line; else nullptr.
+    const auto value_stop = [&](const char* value) -> const char* {
+      const char c = *value;
+      if (fast::scalar_start(c) ||
+          (c == '-' && value[1] > ' ' && value[1] < 0x7f)) {
+        for (const char* from = value; from < wide_end; from += 16) {
+          const Bytes16 bytes = load16(from);
+          const unsigned stops = marked_bits16(
+              either16(at_most_or_del16(bytes, 0x1f),
+                       either16(equal16(bytes, colon), equal16(bytes, hash))));
+          if (stops != 0) {
+            const char* stop = from + std::countr_zero(stops);
+            return *stop == '\n' && stop[-1] != ' ' ? stop : nullptr;
+          }
+        }
+        return nullptr;
+      }
+      if (c != '"' && c != '\'') return nullptr;
+      // As skip_quoted_text finds its end: the quote, where the text holds
+      // no control and no escape.
+      const Bytes16 quote = splat16(c);
+      const Bytes16 other = splat16(c == '"' ? '\\' : c);
+      for (const char* from = value + 1; from < wide_end; from += 16) {
+        const Bytes16 bytes = load16(from);
+        const unsigned stops = marked_bits16(
+            either16(at_most16(bytes, 0x1f),
+                     either16(equal16(bytes, quote), equal16(bytes, other))));
+        if (stops != 0) {
+          const char* stop = from + std::countr_zero(stops);
+          return *stop == c && stop[1] == '\n' ? stop + 1 : nullptr;
+        }
+      }
+      return nullptr;
+    };
+    const auto dash = [](const char* text) {
+      return text[0] == '-' && text[1] == ' ';
+    };
     for (;;) {
-      if (!at_colon) {
-        // p at the break ending a line in a mapping: its next key, perhaps
-        // after the ends of collections.
-        const char* line = p + 1;
+      const char* line = nullptr;
+      const char* text = nullptr;
+      std::int64_t column = 0;
+      if (at_colon) {
+        // p at a key's ':': a value ending the line, or a collection on
+        // the next.
+        if (p >= wide_end) return false;
+        if (p[1] == ' ') {
+          const char* after = value_stop(p + 2);
+          if (after == nullptr) return false;
+          ++nodes;
+          p = after;
+          at_colon = false;
+          block_last = false;
+          continue;
+        }
+        if (p[1] != '\n' || !room()) return false;
+        line = p + 2;
+        text = indented(line, column);
+        if (text[0] == '-') {
+          if ((text[1] != ' ' && text[1] != '\n') || column < key_indent) {
+            return false;
+          }
+          open[depth++] = Open{false, column};
+          ++nodes;
+          ++lines;
+          line_start = line;
+          p = text;
+          at_colon = false;
+          after_close = false;
+          if (text[1] != ' ') return false;
+        } else {
+          if (column <= key_indent) return false;
+          const char* stop = key_stop(text);
+          if (stop == nullptr || stop == text || *stop != ':') return false;
+          open[depth++] = Open{true, column};
+          nodes += 2;
+          block_last = false;
+          ++lines;
+          line_start = line;
+          p = stop;
+          key_indent = column;
+          continue;
+        }
+      } else {
+        // p at the break ending a line: the next entry of the innermost
+        // collection, perhaps after the ends of collections.
+        line = p + 1;
         if (line >= wide_end) return false;
-        std::int64_t column = 0;
-        const char* text = indented(line, column);
-        if (column != indent) {
-          if (column > indent ||
+        text = indented(line, column);
+        const Open top_open = open[depth - 1];
+        if (column != top_open.indent || (!top_open.mapping && !dash(text))) {
+          if (column > top_open.indent ||
               chars::is(*text, chars::blank | chars::line_break) ||
-              *text == '#') {
+              *text == '#' || (column == top_open.indent && *text == '-')) {
             return false;
           }
           ++lines;
@@ -206,12 +297,17 @@ std::optional<std::uint64_t> Parser::skim_value() {
             general_close = true;
             if (--depth == 0) return true;
           }
-          if (!open[depth - 1].mapping || column != open[depth - 1].indent) {
+          if (column != open[depth - 1].indent ||
+              (!open[depth - 1].mapping && !dash(text))) {
             return false;
           }
         }
-        const char* found = key_colon(text);
-        if (found == nullptr) return false;
+      }
+      // The line's text at the innermost collection's column: a key, or
+      // an entry.
+      if (open[depth - 1].mapping) {
+        const char* stop = key_stop(text);
+        if (stop == nullptr || stop == text || *stop != ':') return false;
         if (line != line_start) {
           ++lines;
           line_start = line;
@@ -219,61 +315,42 @@ std::optional<std::uint64_t> Parser::skim_value() {
         after_close = false;
         ++nodes;
         block_last = false;
-        p = found;
+        p = stop;
         key_indent = column;
         at_colon = true;
-      }
-      // p at a key's ':': a plain value ending the line, or a mapping on
-      // the next.
-      if (p >= wide_end) return false;
-      if (p[1] == ' ') {
-        const char* value = p + 2;
-        const char c = *value;
-        const char* after = nullptr;
-        if (fast::scalar_start(c)) {
-          const Bytes16 bytes = load16(value);
-          const unsigned stops = marked_bits16(
-              either16(at_most_or_del16(bytes, 0x1f),
-                       either16(equal16(bytes, colon), equal16(bytes, hash))));
-          if (stops == 0) return false;
-          after = value + std::countr_zero(stops);
-          if (*after != '\n' || after[-1] == ' ') return false;
-        } else if (c == '"' || c == '\'') {
-          // As skip_quoted_text finds its end: the quote, where the text
-          // holds no control and no escape.
-          const Bytes16 bytes = load16(value + 1);
-          const unsigned stops = marked_bits16(
-              either16(at_most16(bytes, 0x1f),
-                       either16(equal16(bytes, splat16(c)),
-                                equal16(bytes, splat16(c == '"' ? '\\' : c)))));
-          if (stops == 0) return false;
-          const char* quote = value + 1 + std::countr_zero(stops);
-          if (*quote != c || quote[1] != '\n') return false;
-          after = quote + 1;
-        } else {
-          return false;
-        }
-        ++nodes;
-        p = after;
-        at_colon = false;
-        block_last = false;
-        indent = key_indent;
         continue;
       }
-      if (p[1] != '\n' || !room()) return false;
-      const char* line = p + 2;
-      std::int64_t column = 0;
-      const char* text = indented(line, column);
-      if (*text == '-' || column <= key_indent) return false;
-      const char* found = key_colon(text);
-      if (found == nullptr) return false;
-      open[depth++] = Open{true, column};
-      nodes += 2;
+      const char* entry = text + 2;
+      {
+        const char* stop = key_stop(entry);
+        if (stop == nullptr) return false;
+        if (stop != entry && *stop == ':') {
+          if (stop[1] != ' ' && stop[1] != '\n') return false;
+          if (!room()) return false;
+          if (line != line_start) {
+            ++lines;
+            line_start = line;
+          }
+          after_close = false;
+          open[depth++] = Open{true, column + 2};
+          nodes += 2;
+          block_last = false;
+          p = stop;
+          key_indent = column + 2;
+          at_colon = true;
+          continue;
+        }
+      }
+      const char* after = value_stop(entry);
+      if (after == nullptr) return false;
+      if (line != line_start) {
+        ++lines;
+        line_start = line;
+      }
+      after_close = false;
+      ++nodes;
       block_last = false;
-      ++lines;
-      line_start = line;
-      p = found;
-      key_indent = column;
+      p = after;
     }
 #else
     return false;
@@ -281,9 +358,9 @@ std::optional<std::uint64_t> Parser::skim_value() {
   };
 
   for (;;) {
-    if (at_colon || (p < end_ && *p == '\n' && open[depth - 1].mapping)) {
+    if (at_colon || (p < end_ && *p == '\n')) {
       const char* const from = p;
-      if (pairs()) break;
+      if (lines_at_a_glance()) break;
       if (p != from) continue;
     }
     if (at_colon) {
