@@ -99,12 +99,13 @@ std::optional<std::uint64_t> Parser::skim_value() {
 
   // The scans of a line, each a look at the 16 bytes from where it starts
   // that gives the answer of the fast paths' scan when it finds what ends
-  // the line's most common texts; else that scan. Before wide_end, 16 bytes
-  // can be read from anywhere in a line's first 48 and the fast paths' loops
-  // of 16 bytes would still be taking 16 at a time; with those loops off,
-  // there is no such place.
+  // the line's most common texts; else that scan. For a line that begins
+  // before wide_end, 16 bytes can be read from anywhere in its first 64 and
+  // from anywhere before wide_end, and the fast paths' loops of 16 bytes
+  // would still be taking 16 at a time there; with those loops off, no line
+  // begins before it.
   const char* const wide_end =
-      end_ - p - 80 >= base::wide_floor_16() ? end_ - 64 : p;
+      end_ - p - 112 >= base::wide_floor_16() ? end_ - 96 : p;
   const auto text_of = [this, wide_end](const char* line) -> const char* {
 #if defined(QELT_BYTES16)
     if (line < wide_end) {
@@ -198,7 +199,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
       const char c = *value;
       if (fast::scalar_start(c) ||
           (c == '-' && value[1] > ' ' && value[1] < 0x7f)) {
-        for (const char* from = value; from < wide_end; from += 16) {
+        const char* from = value;
+        do {
           const Bytes16 bytes = load16(from);
           const unsigned stops = marked_bits16(
               either16(at_most_or_del16(bytes, 0x1f),
@@ -207,7 +209,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
             const char* stop = from + std::countr_zero(stops);
             return *stop == '\n' && stop[-1] != ' ' ? stop : nullptr;
           }
-        }
+          from += 16;
+        } while (from < wide_end);
         return nullptr;
       }
       if (c != '"' && c != '\'') return nullptr;
@@ -215,7 +218,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
       // no control and no escape.
       const Bytes16 quote = splat16(c);
       const Bytes16 other = splat16(c == '"' ? '\\' : c);
-      for (const char* from = value + 1; from < wide_end; from += 16) {
+      const char* from = value + 1;
+      do {
         const Bytes16 bytes = load16(from);
         const unsigned stops = marked_bits16(
             either16(at_most16(bytes, 0x1f),
@@ -224,12 +228,14 @@ std::optional<std::uint64_t> Parser::skim_value() {
           const char* stop = from + std::countr_zero(stops);
           return *stop == c && stop[1] == '\n' ? stop + 1 : nullptr;
         }
-      }
+        from += 16;
+      } while (from < wide_end);
       return nullptr;
     };
     const auto dash = [](const char* text) {
       return text[0] == '-' && text[1] == ' ';
     };
+    if (at_colon && p >= wide_end) return false;
     for (;;) {
       const char* line = nullptr;
       const char* text = nullptr;
@@ -237,7 +243,6 @@ std::optional<std::uint64_t> Parser::skim_value() {
       if (at_colon) {
         // p at a key's ':': a value ending the line, or a collection on
         // the next.
-        if (p >= wide_end) return false;
         if (p[1] == ' ') {
           const char* after = value_stop(p + 2);
           if (after == nullptr) return false;
@@ -247,8 +252,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
           block_last = false;
           continue;
         }
-        if (p[1] != '\n' || !room()) return false;
         line = p + 2;
+        if (p[1] != '\n' || line >= wide_end || !room()) return false;
         text = indented(line, column);
         if (text[0] == '-') {
           if ((text[1] != ' ' && text[1] != '\n') || column < key_indent) {
