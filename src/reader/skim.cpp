@@ -113,6 +113,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
           base::equal16(base::load16(line), base::splat16(' ')));
       if (spaces != 0xffff) return line + std::countr_zero(~spaces);
     }
+#else
+    (void)wide_end;
 #endif
     return line + fast::leading_spaces(line, end_);
   };
@@ -132,6 +134,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
         if (static_cast<unsigned char>(*stop) < 0x80) return nullptr;
       }
     }
+#else
+    (void)wide_end;
 #endif
     return fast_key_end(key);
   };
@@ -150,6 +154,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
         if (*stop == '\n') return stop[-1] == ' ' ? nullptr : stop;
       }
     }
+#else
+    (void)wide_end;
 #endif
     ScalarStyle style = ScalarStyle::plain;
     return fast_line_value_end(value, style);
