@@ -211,4 +211,18 @@ using Bytes16 = uint8x16_t;
 #endif
 #endif
 
+#if defined(QELT_BYTES16)
+/// The bytes of a no greater than c or no less than DEL, unsigned; c below
+/// 0x7e. SSE2 adds 1, which takes DEL and above round to the signed bytes
+/// no greater than 0, and compares as signed.
+[[nodiscard]] inline Bytes16 at_most_or_del16(Bytes16 a, char c) {
+#if defined(__SSE2__)
+  return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(c + 2)),
+                        _mm_add_epi8(a, _mm_set1_epi8(1)));
+#else
+  return vorrq_u8(vcleq_u8(a, splat16(c)), vcgeq_u8(a, splat16(0x7f)));
+#endif
+}
+#endif
+
 }  // namespace qelt::base
