@@ -109,8 +109,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
   const auto text_of = [this, wide_end](const char* line) -> const char* {
 #if defined(QELT_BYTES16)
     if (line < wide_end) {
-      const unsigned spaces = base::marks16(
-          base::equal16(base::load16(line), base::splat16(' ')));
+      const unsigned spaces =
+          base::marks16(base::equal16(base::load16(line), base::splat16(' ')));
       if (spaces != 0xffff) return line + std::countr_zero(~spaces);
     }
 #else
