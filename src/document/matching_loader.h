@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,22 @@ class MatchingLoader {
            (frame.depth == off_path || (frame.has_key && !frame.candidate));
   }
   bool on_skipped_value(std::uint64_t nodes);
+  /// In a mapping on the path, only the entries of the path's segment are
+  /// needed; in one off it, none (no plain key has empty text). None are
+  /// passed over inside an anchored collection, which is built.
+  [[nodiscard]] std::optional<std::string_view> kept_key() const {
+    if (building() || path_.empty()) return std::nullopt;
+    const PathFrame& frame = path_.back();
+    if (!frame.mapping || frame.has_key) return std::nullopt;
+    if (frame.depth == off_path) return std::string_view();
+    return segments_[frame.depth];
+  }
+  /// Entries passed over hold no anchor or alias, and their keys are not
+  /// the segment: only their nodes count.
+  bool on_skipped_entries(std::uint64_t nodes) {
+    builder_.skip_nodes(nodes);
+    return true;
+  }
 
   [[nodiscard]] std::string_view stop_reason() const {
     return builder_.stop_reason();

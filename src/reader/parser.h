@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "reader/anchors.h"
@@ -90,6 +91,38 @@ class Parser {
   /// collection of lines the fast paths read, and gives its node count;
   /// else nullopt, the input untouched. skim.cpp.
   [[nodiscard]] std::optional<std::uint64_t> skim_value();
+  /// Whether skim_line_value may pass over the next node: the last event
+  /// was the key of a block mapping whose ':' a space follows, and the fast
+  /// paths are on.
+  [[nodiscard]] bool may_skim_line_value() const {
+    return awaits_block_value() && end_ - p_ >= 3 && p_[0] == ':' &&
+           p_[1] == ' ';
+  }
+  /// Passes over that key's value without events when it ends the line as
+  /// the fast paths read it (one node); else false, the input untouched.
+  /// fast.cpp.
+  [[nodiscard]] bool skim_line_value();
+  /// Whether skim_entries may be asked for: the innermost collection is a
+  /// block mapping awaiting its next key, and the fast paths are on.
+  [[nodiscard]] bool may_skim_entries() const {
+    return fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
+           stream_phase_ == StreamPhase::root && !stack_.empty() &&
+           stack_.back().kind == FrameKind::block_mapping &&
+           stack_.back().phase == Phase::key;
+  }
+  /// Lets the next call to next() pass over that mapping's entries
+  /// without events while each key is plain text other than kept, read as
+  /// the fast paths read it, and each value is one that ends the key's
+  /// line or that skim_value passes over; kept must outlive that call.
+  void skim_entries(std::string_view kept) {
+    kept_key_ = kept;
+    skims_entries_ = true;
+  }
+  /// The node count of the entries the last call to next() passed over,
+  /// which come before its event; then 0 until it passes over more.
+  [[nodiscard]] std::uint64_t take_skimmed_nodes() {
+    return std::exchange(skimmed_nodes_, 0);
+  }
 
  private:
   enum class StreamPhase : std::uint8_t {
@@ -154,6 +187,15 @@ class Parser {
   // The mapping of an implicit key: one to open (a block mapping, or a pair
   // in a flow sequence), or the innermost block mapping, already open.
   enum class KeyPlace : std::uint8_t { new_mapping, new_pair, open_mapping };
+
+  // The last event was a block mapping's implicit key, and the fast paths
+  // are on.
+  [[nodiscard]] bool awaits_block_value() const {
+    return fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
+           stream_phase_ == StreamPhase::root && !stack_.empty() &&
+           stack_.back().kind == FrameKind::block_mapping &&
+           stack_.back().phase == Phase::colon;
+  }
 
   // parser.cpp: events, frames and failures.
   // Hands out the pending event where it lies, copying nothing.
@@ -341,6 +383,7 @@ class Parser {
                                            bool& ends) const;
   EventKind fast_close(const char* line);
   FastResult fast_key(Frame& frame);
+  [[nodiscard]] bool skim_entry();
   [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
   EventKind fast_open_mapping(const char* key, const char* key_end,
                               std::int64_t column);
@@ -388,6 +431,10 @@ class Parser {
   AnchorNames anchors_;
   KeyScout scout_;
   std::string scratch_;
+  // What skim_entries asked of the next step.
+  bool skims_entries_ = false;
+  std::string_view kept_key_;
+  std::uint64_t skimmed_nodes_ = 0;
 
   // An event found with the one before it, or none. A pending scalar
   // is in scalar_, or in pending_scalar_ when it is a value read with its
