@@ -152,22 +152,40 @@ Parser::FastResult Parser::fast_key(Frame& frame) {
   return EventKind::scalar;
 }
 
-// Passes over the value of the key just read, p_ at its ':', counting the
-// two; false when it is none the fast paths read at a glance or skim_value
-// passes over, the input untouched.
+// Passes over the value of the key just read, p_ at its ':', counting it
+// with its key; false, the input untouched, when it must be read.
 bool Parser::skim_entry() {
-  if (may_skim_line_value()) {
-    if (!skim_line_value()) return false;
-    skimmed_nodes_ += 2;
-    return true;
-  }
-  if (!may_skim_value()) return false;
-  const std::optional<std::uint64_t> nodes = skim_value();
+  const std::optional<std::uint64_t> nodes = skim_key_value();
   if (!nodes) return false;
   skimmed_nodes_ += 1 + *nodes;
   return true;
 }
 
+std::optional<std::uint64_t> Parser::skim_key_value() {
+  if (end_ - p_ >= 3 && p_[0] == ':' && p_[1] == ' ') {
+    if (!skim_line_value()) return std::nullopt;
+    return 1;
+  }
+  if (!may_skim_value()) return std::nullopt;
+  return skim_value();
+}
+
+// The key, which the mapping's start brought, is dropped as if delivered.
+bool Parser::skim_first_entry(std::string_view kept) {
+  if (scalar_.style != ScalarStyle::plain || !scalar_.anchor.empty() ||
+      scalar_.tag.form != TagForm::none || scalar_.text == kept) {
+    return false;
+  }
+  pending_ = EventKind::none;
+  if (!skim_entry()) {
+    pending_ = EventKind::scalar;
+    return false;
+  }
+  skim_entries(kept);
+  return true;
+}
+
+// A value that ends the key's line, ": value", as fast_value reads it.
 bool Parser::skim_line_value() {
   Frame& frame = top();
   ScalarStyle style = ScalarStyle::plain;

@@ -91,33 +91,42 @@ class Parser {
   /// collection of lines the fast paths read, and gives its node count;
   /// else nullopt, the input untouched. skim.cpp.
   [[nodiscard]] std::optional<std::uint64_t> skim_value();
-  /// Whether skim_line_value may pass over the next node: the last event
-  /// was the key of a block mapping whose ':' a space follows, and the fast
-  /// paths are on.
-  [[nodiscard]] bool may_skim_line_value() const {
-    return awaits_block_value() && end_ - p_ >= 3 && p_[0] == ':' &&
-           p_[1] == ' ';
+  /// What the reader may pass over next without events, in the innermost
+  /// collection, a block mapping, with the fast paths on: the value of the
+  /// key just delivered (its ':' at hand), the entries after the last
+  /// value, or from the first key, which its mapping's start just brought.
+  enum class SkimPlace : std::uint8_t { none, value, entries, first_entry };
+  [[nodiscard]] SkimPlace skim_place() const {
+    if (fast_paths_ == FastPaths::off || stream_phase_ != StreamPhase::root ||
+        stack_.empty() || stack_.back().kind != FrameKind::block_mapping) {
+      return SkimPlace::none;
+    }
+    const Phase phase = stack_.back().phase;
+    if (pending_ == EventKind::none) {
+      if (phase == Phase::key) return SkimPlace::entries;
+      return phase == Phase::colon ? SkimPlace::value : SkimPlace::none;
+    }
+    return pending_ == EventKind::scalar && !pending_in_second_slot_ &&
+                   phase == Phase::colon
+               ? SkimPlace::first_entry
+               : SkimPlace::none;
   }
-  /// Passes over that key's value without events when it ends the line as
-  /// the fast paths read it (one node); else false, the input untouched.
-  /// fast.cpp.
-  [[nodiscard]] bool skim_line_value();
-  /// Whether skim_entries may be asked for: the innermost collection is a
-  /// block mapping awaiting its next key, and the fast paths are on.
-  [[nodiscard]] bool may_skim_entries() const {
-    return fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
-           stream_phase_ == StreamPhase::root && !stack_.empty() &&
-           stack_.back().kind == FrameKind::block_mapping &&
-           stack_.back().phase == Phase::key;
-  }
-  /// Lets the next call to next() pass over that mapping's entries
-  /// without events while each key is plain text other than kept, read as
-  /// the fast paths read it, and each value is one that ends the key's
-  /// line or that skim_value passes over; kept must outlive that call.
+  /// At SkimPlace::value: skim_value, or a value that ends the key's line
+  /// as the fast paths read it (one node).
+  [[nodiscard]] std::optional<std::uint64_t> skim_key_value();
+  /// At SkimPlace::entries: lets the next call to next() pass over the
+  /// mapping's entries without events while each key is plain text other
+  /// than kept, with no anchor or tag, read as the fast paths read it, and
+  /// each value is one that skim_key_value passes over; kept must outlive
+  /// that call.
   void skim_entries(std::string_view kept) {
     kept_key_ = kept;
     skims_entries_ = true;
   }
+  /// At SkimPlace::first_entry: passes over the first entry so, not
+  /// delivering its key, and lets the next call to next() go on as
+  /// skim_entries does; false when the entry must be read.
+  [[nodiscard]] bool skim_first_entry(std::string_view kept);
   /// The node count of the entries the last call to next() passed over,
   /// which come before its event; then 0 until it passes over more.
   [[nodiscard]] std::uint64_t take_skimmed_nodes() {
@@ -384,6 +393,7 @@ class Parser {
   EventKind fast_close(const char* line);
   FastResult fast_key(Frame& frame);
   [[nodiscard]] bool skim_entry();
+  [[nodiscard]] bool skim_line_value();
   [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
   EventKind fast_open_mapping(const char* key, const char* key_end,
                               std::int64_t column);

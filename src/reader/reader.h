@@ -152,25 +152,32 @@ std::optional<ReadFailure> read_stream(Parser& parser, H& handler) {
     if (!detail::deliver(kind, parser, handler)) {
       return detail::stopped_by(handler, parser.input(), parser.last_mark());
     }
-    if constexpr (SkippingHandler<H>) {
-      if (kind == EventKind::scalar) {
-        std::optional<std::uint64_t> nodes;
-        if (parser.may_skim_value()) {
-          if (handler.skips_value()) nodes = parser.skim_value();
-        } else if (parser.may_skim_line_value() && handler.skips_value() &&
-                   parser.skim_line_value()) {
-          nodes = 1;
-        }
-        if (nodes && !handler.on_skipped_value(*nodes)) {
-          return detail::stopped_by(handler, parser.input(),
-                                    parser.last_mark());
+    if constexpr (SkippingHandler<H> || EntrySkippingHandler<H>) {
+      using Place = Parser::SkimPlace;
+      Place place = parser.skim_place();
+      if constexpr (SkippingHandler<H>) {
+        if (place == Place::value && kind == EventKind::scalar &&
+            handler.skips_value()) {
+          if (const std::optional<std::uint64_t> nodes =
+                  parser.skim_key_value()) {
+            if (!handler.on_skipped_value(*nodes)) {
+              return detail::stopped_by(handler, parser.input(),
+                                        parser.last_mark());
+            }
+            place = Place::entries;
+          }
         }
       }
-    }
-    if constexpr (EntrySkippingHandler<H>) {
-      if (parser.may_skim_entries()) {
-        if (const std::optional<std::string_view> kept = handler.kept_key()) {
-          parser.skim_entries(*kept);
+      if constexpr (EntrySkippingHandler<H>) {
+        if (place == Place::entries ||
+            (place == Place::first_entry && kind == EventKind::mapping_start)) {
+          if (const std::optional<std::string_view> kept = handler.kept_key()) {
+            if (place == Place::entries) {
+              parser.skim_entries(*kept);
+            } else {
+              static_cast<void>(parser.skim_first_entry(*kept));
+            }
+          }
         }
       }
     }
