@@ -83,7 +83,8 @@ void Parser::set_fast_key(const char* key, const char* key_end,
 // break before it, or at the line's text with only spaces before it), or
 // nullptr; it holds at least indent spaces. Sets ends when that line is
 // less indented, which ends the collection.
-const char* Parser::fast_next_line(std::int64_t indent, bool& ends) const {
+inline const char* Parser::fast_next_line(std::int64_t indent,
+                                          bool& ends) const {
   ends = false;
   if (p_ < end_ && *p_ == '\n') {
     const char* line = p_ + 1;

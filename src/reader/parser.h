@@ -279,7 +279,15 @@ class Parser {
   [[nodiscard]] bool first_on_line();
   [[nodiscard]] bool skip_flow_space();
   [[nodiscard]] bool expect_line_end();
-  [[nodiscard]] bool at_document_marker(const char* p) const;
+  /// Inline: every document boundary and every block line at column 0
+  /// asks.
+  [[nodiscard]] bool at_document_marker(const char* p) const {
+    if (end_ - p < 3 || (p[0] != '-' && p[0] != '.') || p[1] != p[0] ||
+        p[2] != p[0]) {
+      return false;
+    }
+    return blank_or_end(p + 3);
+  }
   /// At a line's start p: a document marker, or a byte-order mark, which
   /// only the prefix of the next document may hold (quoted text aside).
   [[nodiscard]] bool at_document_boundary(const char* p) const {
