@@ -115,8 +115,9 @@ class MatchingLoader {
 
   const std::vector<std::string_view>& segments_;
   std::string_view search_value_;
-  // Whether each segment, as a plain scalar, loads as a text node.
-  std::vector<bool> plain_segment_is_text_;
+  // Whether each segment, as a plain scalar, loads as a text node (bytes,
+  // not bits: every key on the path asks).
+  std::vector<std::uint8_t> plain_segment_is_text_;
   DocumentList anchored_;  // the anchored nodes of the current document
   DocumentBuilder builder_;
   std::size_t build_depth_ = 0;  // open collections inside anchored ones
