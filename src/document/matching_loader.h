@@ -59,8 +59,9 @@ class MatchingLoader {
   }
   bool on_skipped_value(std::uint64_t nodes);
   /// In a mapping on the path, only the entries of the path's segment are
-  /// needed; in one off it, none (no plain key has empty text). None are
-  /// passed over inside an anchored collection, which is built.
+  /// needed; in one off it, none, and the empty text is kept (an empty key
+  /// is then read, as it may be). None are passed over inside an anchored
+  /// collection, which is built.
   [[nodiscard]] std::optional<std::string_view> kept_key() const {
     if (building() || path_.empty()) return std::nullopt;
     const PathFrame& frame = path_.back();

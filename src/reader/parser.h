@@ -197,15 +197,6 @@ class Parser {
   // in a flow sequence), or the innermost block mapping, already open.
   enum class KeyPlace : std::uint8_t { new_mapping, new_pair, open_mapping };
 
-  // The last event was a block mapping's implicit key, and the fast paths
-  // are on.
-  [[nodiscard]] bool awaits_block_value() const {
-    return fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
-           stream_phase_ == StreamPhase::root && !stack_.empty() &&
-           stack_.back().kind == FrameKind::block_mapping &&
-           stack_.back().phase == Phase::colon;
-  }
-
   // parser.cpp: events, frames and failures.
   // Hands out the pending event where it lies, copying nothing.
   EventKind take_pending() {
