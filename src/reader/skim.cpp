@@ -241,7 +241,35 @@ std::optional<std::uint64_t> Parser::skim_value() {
     const auto dash = [](const char* text) {
       return text[0] == '-' && text[1] == ' ';
     };
+    // Where a plain key at key ends with its ':', for a line of a mapping;
+    // else nullptr.
+    const auto key_colon = [&](const char* key) -> const char* {
+      const auto stops_at = [&](const char* from) {
+        const Bytes16 bytes = load16(from);
+        return marks16(
+            either16(at_most_or_del16(bytes, ' '), equal16(bytes, colon)));
+      };
+      unsigned stops = stops_at(key);
+      if ((stops & 1) != 0 || chars::is(*key, chars::indicator)) {
+        return nullptr;
+      }
+      const char* from = key;
+      while (stops == 0) [[unlikely]] {
+          from += 16;
+          if (from >= wide_end) return nullptr;
+          stops = stops_at(from);
+        }
+      const char* stop = from + std::countr_zero(stops);
+      return *stop == ':' ? stop : nullptr;
+    };
     if (at_colon && p >= wide_end) return false;
+    // The innermost collection, kept at hand.
+    std::int64_t top_indent = 0;
+    bool top_mapping = false;
+    if (depth != 0) {
+      top_indent = open[depth - 1].indent;
+      top_mapping = open[depth - 1].mapping;
+    }
     for (;;) {
       const char* line = nullptr;
       const char* text = nullptr;
@@ -266,6 +294,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
             return false;
           }
           open[depth++] = Open{false, column};
+          top_indent = column;
+          top_mapping = false;
           ++nodes;
           ++lines;
           line_start = line;
@@ -275,9 +305,11 @@ std::optional<std::uint64_t> Parser::skim_value() {
           if (text[1] != ' ') return false;
         } else {
           if (column <= key_indent) return false;
-          const char* stop = key_stop(text);
-          if (stop == nullptr || stop == text || *stop != ':') return false;
+          const char* stop = key_colon(text);
+          if (stop == nullptr) return false;
           open[depth++] = Open{true, column};
+          top_indent = column;
+          top_mapping = true;
           nodes += 2;
           block_last = false;
           ++lines;
@@ -292,11 +324,11 @@ std::optional<std::uint64_t> Parser::skim_value() {
         line = p + 1;
         if (line >= wide_end) return false;
         text = indented(line, column);
-        const Open top_open = open[depth - 1];
-        if (column != top_open.indent || (!top_open.mapping && !dash(text))) {
-          if (column > top_open.indent ||
+        if (column != top_indent || (!top_mapping && !dash(text)))
+            [[unlikely]] {
+          if (column > top_indent ||
               chars::is(*text, chars::blank | chars::line_break) ||
-              *text == '#' || (column == top_open.indent && *text == '-')) {
+              *text == '#' || (column == top_indent && *text == '-')) {
             return false;
           }
           ++lines;
@@ -308,17 +340,18 @@ std::optional<std::uint64_t> Parser::skim_value() {
             general_close = true;
             if (--depth == 0) return true;
           }
-          if (column != open[depth - 1].indent ||
-              (!open[depth - 1].mapping && !dash(text))) {
+          top_indent = open[depth - 1].indent;
+          top_mapping = open[depth - 1].mapping;
+          if (column != top_indent || (!top_mapping && !dash(text))) {
             return false;
           }
         }
       }
       // The line's text at the innermost collection's column: a key, or
       // an entry.
-      if (open[depth - 1].mapping) {
-        const char* stop = key_stop(text);
-        if (stop == nullptr || stop == text || *stop != ':') return false;
+      if (top_mapping) [[likely]] {
+        const char* stop = key_colon(text);
+        if (stop == nullptr) return false;
         if (line != line_start) {
           ++lines;
           line_start = line;
@@ -344,6 +377,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
           }
           after_close = false;
           open[depth++] = Open{true, column + 2};
+          top_indent = column + 2;
+          top_mapping = true;
           nodes += 2;
           block_last = false;
           p = stop;
