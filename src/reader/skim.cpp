@@ -335,16 +335,21 @@ std::optional<std::uint64_t> Parser::skim_value() {
           line_start = line;
           p = text;
           after_close = true;
-          if (--depth == 0) return true;
-          while (column < open[depth - 1].indent) {
-            general_close = true;
+          // Then the collections indented more, and a sequence at the
+          // line's own column that it is no entry of.
+          for (;;) {
             if (--depth == 0) return true;
+            top_indent = open[depth - 1].indent;
+            top_mapping = open[depth - 1].mapping;
+            if (column < top_indent) {
+              general_close = true;
+            } else if (column != top_indent || top_mapping || dash(text)) {
+              break;
+            } else if (*text == '-') {
+              return false;
+            }
           }
-          top_indent = open[depth - 1].indent;
-          top_mapping = open[depth - 1].mapping;
-          if (column != top_indent || (!top_mapping && !dash(text))) {
-            return false;
-          }
+          if (column != top_indent) return false;
         }
       }
       // The line's text at the innermost collection's column: a key, or

@@ -77,6 +77,9 @@ TEST(skim_value, passes_over_the_plainest_collections) {
       {"  b: a value of text:with a colon and a#hash\n", 3},
       {"  b: |\n    text\n  c: d\n", 5},
       {"  b:\n    c:\n      d: e\n  f: g\n", 9},
+      {"  b:\n  - c\n  d: e\n", 6},
+      {"  b:\n  - c: d\n  e: f\n", 8},
+      {"  b:\n  - c:\n    - d\n  e: f\n", 9},
   };
   for (const Taken& c : cases) {
     SCOPED_TRACE(c.value);
@@ -131,6 +134,11 @@ TEST(skim_value, judges_lines_alike_wherever_the_looks_fall) {
       "  b:\n  - c:d\n",
       "  b:\n  - c:\td\n",
       "  b:\n  - c\n  d\n",
+      "  b:\n  - c\n  d: e\n",
+      "  b:\n  - c\n  -d: e\n",
+      "  b:\n  - c: d\n  - e\n  f: g\n",
+      "  b:\n  - c:\n    - d\n  e: f\n",
+      "  b:\n  - c:\n    - d\n  - e\n",
       "  b:\n   c: d\n",
       "  b: c\n d: e\n",
       "  b: c\n   d: e\n",
