@@ -367,6 +367,14 @@ std::optional<std::uint64_t> Parser::skim_value() {
         p = stop;
         key_indent = column;
         at_colon = true;
+        // Most often a value ending the line, taken here as at a ':'.
+        if (stop[1] == ' ') [[likely]] {
+          if (const char* after = value_stop(stop + 2)) {
+            ++nodes;
+            p = after;
+            at_colon = false;
+          }
+        }
         continue;
       }
       const char* entry = text + 2;
