@@ -262,6 +262,17 @@ std::optional<std::uint64_t> Parser::skim_value() {
       const char* stop = from + std::countr_zero(stops);
       return *stop == ':' ? stop : nullptr;
     };
+    // At a key's ':', most often a value ending the line, taken in the
+    // step of its key; else the step at the ':' judges it.
+    const auto value_at_once = [&] {
+      if (p[1] == ' ') [[likely]] {
+        if (const char* after = value_stop(p + 2)) {
+          ++nodes;
+          p = after;
+          at_colon = false;
+        }
+      }
+    };
     if (at_colon && p >= wide_end) return false;
     // The innermost collection, kept at hand.
     std::int64_t top_indent = 0;
@@ -316,6 +327,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
           line_start = line;
           p = stop;
           key_indent = column;
+          value_at_once();
           continue;
         }
       } else {
@@ -367,14 +379,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
         p = stop;
         key_indent = column;
         at_colon = true;
-        // Most often a value ending the line, taken here as at a ':'.
-        if (stop[1] == ' ') [[likely]] {
-          if (const char* after = value_stop(stop + 2)) {
-            ++nodes;
-            p = after;
-            at_colon = false;
-          }
-        }
+        value_at_once();
         continue;
       }
       const char* entry = text + 2;
@@ -397,6 +402,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
           p = stop;
           key_indent = column + 2;
           at_colon = true;
+          value_at_once();
           continue;
         }
       }
