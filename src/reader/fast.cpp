@@ -99,8 +99,7 @@ inline const char* Parser::fast_next_line(std::int64_t indent,
   ends = false;
   if (p_ < end_ && *p_ == '\n') {
     const char* line = p_ + 1;
-    const auto spaces =
-        static_cast<std::int64_t>(line_spaces(line));
+    const auto spaces = static_cast<std::int64_t>(line_spaces(line));
     if (spaces >= indent) return line;
     const char* text = line + spaces;
     ends =
