@@ -89,6 +89,11 @@ std::string shown_setting(std::string_view name, std::string_view value) {
   return shown;
 }
 
+// Workers past this many only cost: the pump, one thread reading the
+// input, hands pieces over no faster than about this many search them, and
+// each more holds more pieces in flight, in memory that is not in a cache.
+constexpr std::size_t most_default_threads = 6;
+
 std::size_t processors_at_hand() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -118,7 +123,9 @@ std::uint32_t read_attempt_limit() {
 
 std::size_t read_thread_count() {
   const char* value = std::getenv("QELT_THREADS");
-  if (value == nullptr) return processors_at_hand();
+  if (value == nullptr) {
+    return std::min(processors_at_hand(), most_default_threads);
+  }
   const std::optional<std::size_t> count = parse_thread_count(value);
   if (!count) {
     base::stop_composed(
