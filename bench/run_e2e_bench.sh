@@ -13,6 +13,9 @@
 #              figure that a busy machine does not move
 #   stream     a 300 MB stream on every CPU at hand, with a match and without
 #   two-cpus   the same, qelt and the peers held to two CPUs (taskset -c 0,1)
+#   file       the 300 MB stream as a regular file on standard input
+#              (`qelt NAME < FILE`), on 6 CPUs and on every CPU, beside
+#              cat reading it to /dev/null
 #   threads    the thread curve: QELT_THREADS from 1 to one past the CPUs
 #              and the default, on 2, 4, 6 and every CPU (taskset)
 #   json       a 22 MB one-line JSON List (metadata.name: read all, no match)
@@ -40,7 +43,7 @@ build_dir=${BUILD_DIR:-build/bench}
 data_dir=build/bench-data
 parts=("$@")
 [ ${#parts[@]} -gt 0 ] ||
-  parts=(small callgrind stream two-cpus threads json bigdoc huge peers)
+  parts=(small callgrind stream two-cpus file threads json bigdoc huge peers)
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -103,6 +106,7 @@ notes=()  # the parts' own tables and lines, printed after the main table
 # the ratios to the entries named "cat" (64 KiB pipe) and "cat, 1 MiB
 # pipe", the median peak memory (of the command alone).
 wrap=""
+from_file=""  # set: each command reads file as its standard input, no pipe
 paired() {
   local part=$1 file=$2
   shift 2
@@ -127,7 +131,11 @@ paired() {
       # hundreds of MB would be timed instead of the pipe.
       local out=/dev/null
       [[ $name == qelt* ]] && out="$work/out-$key"
-      cat "$file" | $wrap "$measure" "$work/report" $command >"$out" 2>/dev/null || true
+      if [ -n "$from_file" ]; then
+        $wrap "$measure" "$work/report" $command <"$file" >"$out" 2>/dev/null || true
+      else
+        cat "$file" | $wrap "$measure" "$work/report" $command >"$out" 2>/dev/null || true
+      fi
       cat "$work/report" >>"$work/times-$key"
       if [[ $command == *" bench-target" ]] && [[ $name == qelt* ]] &&
         [ "$part" != json ] && [ "$part" != bigdoc ] &&
@@ -274,6 +282,21 @@ for part in "${parts[@]}"; do
         "qelt, 2 CPUs|$qelt bench-target" \
         "qelt, 2 CPUs, no match|$qelt no-such-name" \
         "libyaml, 2 CPUs|$libyaml"
+      wrap=""
+      ;;
+    file)
+      file=$(stream_file yaml "${SIZE_MB:-300}")
+      from_file=1
+      for cpus in 6 all; do
+        [ "$cpus" = all ] && cpus=$(nproc)
+        [ "$cpus" -le "$(nproc)" ] || continue
+        wrap="taskset -c 0-$((cpus - 1))"
+        paired "file, $cpus" "$file" \
+          "cat, file to /dev/null|cat" \
+          "qelt, file|$qelt bench-target" \
+          "qelt, file, no match|$qelt no-such-name"
+      done
+      from_file=""
       wrap=""
       ;;
     threads)
