@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,10 +90,17 @@ std::string shown_setting(std::string_view name, std::string_view value) {
   return shown;
 }
 
-// Workers past this many only cost: the pump, one thread reading the
-// input, hands pieces over no faster than about this many search them, and
-// each more holds more pieces in flight, in memory that is not in a cache.
-constexpr std::size_t most_default_threads = 6;
+// Workers past this many only cost when the input comes through a pipe:
+// the producer and the pump, one thread reading it, hand pieces over no
+// faster than about this many search them, and each more holds more pieces
+// in flight, in memory that is not in a cache. A regular file is read at
+// the speed of memory, which keeps every processor busy.
+constexpr std::size_t most_piped_threads = 6;
+
+bool input_is_regular_file() {
+  struct stat status {};
+  return ::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+}
 
 std::size_t processors_at_hand() {
   cpu_set_t set;
@@ -124,7 +132,9 @@ std::uint32_t read_attempt_limit() {
 std::size_t read_thread_count() {
   const char* value = std::getenv("QELT_THREADS");
   if (value == nullptr) {
-    return std::min(processors_at_hand(), most_default_threads);
+    const std::size_t processors = processors_at_hand();
+    if (input_is_regular_file()) return processors;
+    return std::min(processors, most_piped_threads);
   }
   const std::optional<std::size_t> count = parse_thread_count(value);
   if (!count) {
