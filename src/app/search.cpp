@@ -618,13 +618,14 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
       if (!workers.give(std::move(part))) return false;
       ++out;
     }
-    for (;;) {
+    while (!in_order.failed()) {
       std::optional<Part> mine = workers.take_back();
       if (!mine) return true;
       --out;
       workers.start_if_short();
       in_order.take_alone(search_alone(std::move(*mine), shared));
     }
+    return true;
   };
   while (!in_order.failed() && (!input_done || out > 0)) {
     if (input_done || out >= window) {
