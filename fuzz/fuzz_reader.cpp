@@ -211,6 +211,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   check(same_failure(read_stream(input, skimmed),
                      read_stream(input, every, FastPaths::off)));
   check(skimmed.text() == every.text());
+  // And so must entries passed over whole.
+  qelt::testing::SkippingFormatter passed(qelt::tools::Detail::with_places,
+                                          "a");
+  qelt::testing::SkippingFormatter read(qelt::tools::Detail::with_places, "a");
+  check(same_failure(read_stream(input, passed),
+                     read_stream(input, read, FastPaths::off)));
+  check(passed.text() == read.text());
   if (whole.events() < 2) return 0;
 
   // Stop at an event picked from the input's first bytes.

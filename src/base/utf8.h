@@ -1,6 +1,6 @@
 // UTF-8 validation for arguments, environment values and input lines, and
-// the byte-order mark. Runs of ASCII go 16 bytes at a time unless
-// base::set_wide_scans turns that off.
+// the byte-order mark. Runs of ASCII go 64 bytes at a time, other text 16
+// at a time, unless base::set_wide_scans turns that off.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// What the scans that take 16 or 8 bytes at a time share: the reader's
+// What the scans that take 64, 16 or 8 bytes at a time share: the reader's
 // (reader/chars.h), the UTF-8 check's and the pump's boundary search. The
 // switch that turns them off, so that the tests hold the byte-at-a-time
 // loops to the same inputs in the same build, and the few operations on 16
@@ -127,6 +127,102 @@ using Bytes16 = uint8x16_t;
   return bits == 0 ? -1 : __builtin_ctzll(bits) / 4;
 }
 #endif
+#endif
+
+/// A scan takes 64 bytes at once, as four of 16, while at least this many
+/// are left: with the scans off, as with the floors above, never.
+[[nodiscard]] inline std::ptrdiff_t wide_floor_64() {
+  return wide_scan_detail::floor_16 == 16
+             ? 64
+             : std::numeric_limits<std::ptrdiff_t>::max();
+}
+
+#if defined(QELT_BYTES16)
+// For a block of four masks (or of bytes) OR'ed into one: whether a byte
+// of it has its top bit set, a mark or a byte from 0x80 up. One test for
+// the four, and first_marked16 on each once it says yes.
+#if defined(__SSE2__)
+[[nodiscard]] inline bool any_marked16(Bytes16 mask) {
+  return _mm_movemask_epi8(mask) != 0;
+}
+#else
+[[nodiscard]] inline bool any_marked16(Bytes16 mask) {
+  return vmaxvq_u8(mask) >= 0x80;
+}
+#endif
+#endif
+
+#if defined(QELT_BYTES16)
+// Tests that mark by a zero byte rather than by a set one: a zero of
+// excess16 or of apart16 is a byte that passes, and a zero of their
+// either16 one that passes both, found for a block by least16.
+#if defined(__SSE2__)
+/// How far each byte of a is above c, unsigned; 0 where a <= c.
+[[nodiscard]] inline Bytes16 excess16(Bytes16 a, char c) {
+  return _mm_subs_epu8(a, _mm_set1_epi8(c));
+}
+/// The bits in which a and b differ; 0 where they are equal.
+[[nodiscard]] inline Bytes16 apart16(Bytes16 a, Bytes16 b) {
+  return _mm_xor_si128(a, b);
+}
+/// The lesser of each two bytes, unsigned.
+[[nodiscard]] inline Bytes16 least16(Bytes16 a, Bytes16 b) {
+  return _mm_min_epu8(a, b);
+}
+#else
+[[nodiscard]] inline Bytes16 excess16(Bytes16 a, char c) {
+  return vqsubq_u8(a, splat16(c));
+}
+[[nodiscard]] inline Bytes16 apart16(Bytes16 a, Bytes16 b) {
+  return veorq_u8(a, b);
+}
+[[nodiscard]] inline Bytes16 least16(Bytes16 a, Bytes16 b) {
+  return vminq_u8(a, b);
+}
+#endif
+#endif
+
+#if defined(QELT_BYTES16)
+// For tests that join the marks of neighbouring bytes by shifts: a range
+// of bytes, and a mask's marks as the low 16 bits of a number, byte i as
+// bit i (read as first_marked16 reads them).
+#if defined(__SSE2__)
+/// The bytes of a from low to high, unsigned.
+[[nodiscard]] inline Bytes16 within16(Bytes16 a, char low, char high) {
+  return _mm_cmpeq_epi8(
+      _mm_min_epu8(_mm_max_epu8(a, _mm_set1_epi8(low)), _mm_set1_epi8(high)),
+      a);
+}
+[[nodiscard]] inline unsigned marks16(Bytes16 mask) {
+  return static_cast<unsigned>(_mm_movemask_epi8(mask));
+}
+#else
+[[nodiscard]] inline Bytes16 within16(Bytes16 a, char low, char high) {
+  return vandq_u8(vcgeq_u8(a, splat16(low)), vcleq_u8(a, splat16(high)));
+}
+/// Whole-byte masks only, as NEON's compares make.
+[[nodiscard]] inline unsigned marks16(Bytes16 mask) {
+  static constexpr std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                               1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t bits = vandq_u8(mask, vld1q_u8(weights));
+  return vaddv_u8(vget_low_u8(bits)) |
+         static_cast<unsigned>(vaddv_u8(vget_high_u8(bits))) << 8;
+}
+#endif
+#endif
+
+#if defined(QELT_BYTES16)
+/// The bytes of a no greater than c or no less than DEL, unsigned; c below
+/// 0x7e. SSE2 adds 1, which takes DEL and above round to the signed bytes
+/// no greater than 0, and compares as signed.
+[[nodiscard]] inline Bytes16 at_most_or_del16(Bytes16 a, char c) {
+#if defined(__SSE2__)
+  return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(c + 2)),
+                        _mm_add_epi8(a, _mm_set1_epi8(1)));
+#else
+  return vorrq_u8(vcleq_u8(a, splat16(c)), vcgeq_u8(a, splat16(0x7f)));
+#endif
+}
 #endif
 
 }  // namespace qelt::base

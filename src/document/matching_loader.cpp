@@ -20,8 +20,8 @@ MatchingLoader::MatchingLoader(const std::vector<std::string_view>& segments,
   for (const std::string_view segment : segments_) {
     reader::Scalar plain;
     plain.text = segment;
-    plain_segment_is_text_.push_back(scalar_node(plain).kind() ==
-                                     NodeKind::text);
+    plain_segment_is_text_.push_back(
+        scalar_node(plain).kind() == NodeKind::text ? 1 : 0);
   }
 }
 
@@ -79,7 +79,7 @@ bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
       if (scalar.style != reader::ScalarStyle::plain ||
           (scalar.tag.form == reader::TagForm::none && !scalar.text.empty())) {
         frame.candidate = scalar.style != reader::ScalarStyle::plain ||
-                          plain_segment_is_text_[frame.depth];
+                          plain_segment_is_text_[frame.depth] != 0;
         return true;
       }
       frame.has_key = false;

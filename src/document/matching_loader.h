@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,23 @@ class MatchingLoader {
            (frame.depth == off_path || (frame.has_key && !frame.candidate));
   }
   bool on_skipped_value(std::uint64_t nodes);
+  /// In a mapping on the path, only the entries of the path's segment are
+  /// needed; in one off it, none, and the empty text is kept (an empty key
+  /// is then read, as it may be). None are passed over inside an anchored
+  /// collection, which is built.
+  [[nodiscard]] std::optional<std::string_view> kept_key() const {
+    if (building() || path_.empty()) return std::nullopt;
+    const PathFrame& frame = path_.back();
+    if (!frame.mapping || frame.has_key) return std::nullopt;
+    if (frame.depth == off_path) return std::string_view();
+    return segments_[frame.depth];
+  }
+  /// Entries passed over hold no anchor or alias, and their keys are not
+  /// the segment: only their nodes count.
+  bool on_skipped_entries(std::uint64_t nodes) {
+    builder_.skip_nodes(nodes);
+    return true;
+  }
 
   [[nodiscard]] std::string_view stop_reason() const {
     return builder_.stop_reason();
@@ -98,8 +116,9 @@ class MatchingLoader {
 
   const std::vector<std::string_view>& segments_;
   std::string_view search_value_;
-  // Whether each segment, as a plain scalar, loads as a text node.
-  std::vector<bool> plain_segment_is_text_;
+  // Whether each segment, as a plain scalar, loads as a text node (bytes,
+  // not bits: every key on the path asks).
+  std::vector<std::uint8_t> plain_segment_is_text_;
   DocumentList anchored_;  // the anchored nodes of the current document
   DocumentBuilder builder_;
   std::size_t build_depth_ = 0;  // open collections inside anchored ones

@@ -47,6 +47,10 @@ bool is_marker(std::string_view line, char dot_or_dash) {
   return after == ' ' || after == '\t' || after == '\r' || after == '\n';
 }
 
+bool is_dash_or_dot_line(const char* at) {
+  return is_break(at[0]) && (at[1] == '-' || at[1] == '.');
+}
+
 // The first position at or after from where a line break is followed by
 // "-" or ".", or npos; the byte after the last one of text is not looked at.
 std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
@@ -55,35 +59,59 @@ std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
   std::size_t at = from;
 #if defined(QELT_BYTES16)
   using namespace base;
-  // A byte whose low three bits set give 0x0F is 0x08-0x0F, the two line
-  // breaks among them: one test for both, and a look at each hit.
-  const Bytes16 low_bits = splat16(0x07);
-  const Bytes16 break_like = splat16(0x0f);
+  // The tests give 0 where a byte passes, so that one OR joins two and a
+  // minimum joins a block: a byte's excess over '\r' is 0 for 0x00-0x0D,
+  // the line breaks and the controls below them; the next byte's bits
+  // apart from '-' are at most 3 for ",", "-", "." and "/". Wider than
+  // asked, so every hit is checked.
   const Bytes16 dash = splat16('-');
-  const Bytes16 dot = splat16('.');
-  // Two loads of 16 bytes, the second one further: while 17 are left.
-  const auto floor = static_cast<std::size_t>(wide_floor_16());
-  const std::size_t wide_end = size > floor ? size - floor : 0;
-  while (at < wide_end) {
-    const Bytes16 here = load16(data + at);
-    const Bytes16 next = load16(data + at + 1);
-    const Bytes16 hit =
-        both16(equal16(either16(here, low_bits), break_like),
-               either16(equal16(next, dash), equal16(next, dot)));
-    const int first = first_marked16(hit);
+  const Bytes16 zero = splat16(0);
+  // The 16 positions from p on, 0 where a byte like a line break is
+  // followed by one like "-" or ".": two loads, the second one further.
+  const auto misses = [&](const char* p) {
+    return either16(excess16(load16(p), '\r'),
+                    excess16(apart16(load16(p + 1), dash), 0x03));
+  };
+  const auto first_hit = [&](const char* p) {
+    return first_marked16(equal16(misses(p), zero));
+  };
+  // Blocks of 64 while 65 bytes are left, then of 16 while 17 are.
+  const auto floor_64 = static_cast<std::size_t>(wide_floor_64());
+  const std::size_t end_64 = size > floor_64 ? size - floor_64 : 0;
+  while (at < end_64) {
+    const char* block = data + at;
+    const Bytes16 least = least16(
+        least16(least16(misses(block), misses(block + 16)), misses(block + 32)),
+        misses(block + 48));
+    if (!any_marked16(equal16(least, zero))) {
+      at += 64;
+      continue;
+    }
+    // The block's first hit, its 16 bytes found by testing them again.
+    int first = first_hit(data + at);
+    while (first < 0) {
+      at += 16;
+      first = first_hit(data + at);
+    }
+    at += static_cast<std::size_t>(first);
+    if (is_dash_or_dot_line(data + at)) return at;
+    ++at;  // a tab before "-", say, or a line break before ","
+  }
+  const auto floor_16 = static_cast<std::size_t>(wide_floor_16());
+  const std::size_t end_16 = size > floor_16 ? size - floor_16 : 0;
+  while (at < end_16) {
+    const int first = first_hit(data + at);
     if (first < 0) {
       at += 16;
-    } else if (is_break(data[at + static_cast<std::size_t>(first)])) {
-      return at + static_cast<std::size_t>(first);
-    } else {
-      at += static_cast<std::size_t>(first) + 1;  // a tab before "-", say
+      continue;
     }
+    at += static_cast<std::size_t>(first);
+    if (is_dash_or_dot_line(data + at)) return at;
+    ++at;
   }
 #endif
   for (; at + 1 < size; ++at) {
-    if (is_break(data[at]) && (data[at + 1] == '-' || data[at + 1] == '.')) {
-      return at;
-    }
+    if (is_dash_or_dot_line(data + at)) return at;
   }
   return std::string_view::npos;
 }
@@ -182,30 +210,36 @@ void BoundaryScanner::scan_between(std::string_view text, bool at_end) {
   blank_to_ = 0;
 }
 
-void BoundaryScanner::scan_inside(std::string_view text, bool at_end) {
+void BoundaryScanner::scan_inside(std::string_view text, bool at_end,
+                                  std::size_t enough) {
   const std::size_t size = text.size();
-  const std::size_t feed = find_dash_or_dot_line(text, next_);
-  if (feed == std::string_view::npos) {
-    // The last byte may be a line break whose next line has not come.
-    next_ = size - 1;
-    return;
-  }
-  const std::size_t start = feed + 1;
-  // The marker test needs four bytes, or a line that ends sooner, or the
-  // end of input after three.
-  const std::string_view rest = text.substr(start, 4);
-  if (rest.size() < 4 && !at_end && !has_break(rest)) {
-    next_ = feed;
-    return;
-  }
-  next_ = start;
-  if (is_marker(rest, '-')) {
-    cut_at(start);
-  } else if (is_marker(rest, '.')) {
-    between_ = true;
-    line_start_ = start;
-    kind_known_ = false;
-    blank_to_ = 0;
+  // From one line to the next that begins with "-" or ".": the hunt goes
+  // on here past text and start markers, until enough is cut.
+  while (next_ < size && last_cut_ < enough) {
+    const std::size_t feed = find_dash_or_dot_line(text, next_);
+    if (feed == std::string_view::npos) {
+      // The last byte may be a line break whose next line has not come.
+      next_ = size - 1;
+      return;
+    }
+    const std::size_t start = feed + 1;
+    // The marker test needs four bytes, or a line that ends sooner, or the
+    // end of input after three.
+    const std::string_view rest = text.substr(start, 4);
+    if (rest.size() < 4 && !at_end && !has_break(rest)) {
+      next_ = feed;
+      return;
+    }
+    next_ = start;
+    if (is_marker(rest, '-')) {
+      cut_at(start);
+    } else if (is_marker(rest, '.')) {
+      between_ = true;
+      line_start_ = start;
+      kind_known_ = false;
+      blank_to_ = 0;
+      return;
+    }
   }
 }
 
@@ -223,7 +257,7 @@ void BoundaryScanner::scan(std::string_view text, bool at_end,
     if (between_) {
       scan_between(text, at_end);
     } else {
-      scan_inside(text, at_end);
+      scan_inside(text, at_end, enough);
     }
     // Stop once a step made no headway: it waits for more text.
     if (next_ == before && between_ == was_between &&

@@ -40,7 +40,7 @@ class BoundaryScanner {
                                                  bool at_end);
   void take_kind(LineKind kind);
   void scan_between(std::string_view text, bool at_end);
-  void scan_inside(std::string_view text, bool at_end);
+  void scan_inside(std::string_view text, bool at_end, std::size_t enough);
   void cut_at(std::size_t position);
 
   // Where a document may begin, lines are read one by one: line_start_ is

@@ -42,7 +42,7 @@ std::optional<std::size_t> AnchorNames::latest(std::string_view name) {
   }
 }
 
-void AnchorNames::clear() {
+void AnchorNames::forget_all() {
   names_.clear();
   indexed_ = 0;
   if (distinct_ == 0) return;

@@ -25,7 +25,11 @@ class AnchorNames {
     return latest(name).has_value();
   }
   /// Forgets every name, in time proportional to the names held.
-  void clear();
+  void clear() {
+    // Inline: most documents hold no anchor.
+    if (names_.empty() && distinct_ == 0) return;
+    forget_all();
+  }
 
  private:
   static constexpr std::size_t unused = SIZE_MAX;
@@ -34,6 +38,7 @@ class AnchorNames {
     std::size_t occurrence = unused;  // the name's latest
   };
 
+  void forget_all();
   void index_pending();
   void index(std::size_t occurrence, std::uint64_t hash);
   /// Makes room for needed names at most half the slots full.

@@ -3,6 +3,11 @@
 // "key":value, read straight from the bytes. Each takes only what it can
 // judge at a glance and otherwise declines, leaving the input untouched for
 // the general path, which gives the same events.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
 #include "reader/chars.h"
 #include "reader/fast_scans.h"
 #include "reader/limits.h"
@@ -78,7 +83,8 @@ void Parser::set_fast_key(const char* key, const char* key_end,
 // break before it, or at the line's text with only spaces before it), or
 // nullptr; it holds at least indent spaces. Sets ends when that line is
 // less indented, which ends the collection.
-const char* Parser::fast_next_line(std::int64_t indent, bool& ends) const {
+inline const char* Parser::fast_next_line(std::int64_t indent,
+                                          bool& ends) const {
   ends = false;
   if (p_ < end_ && *p_ == '\n') {
     const char* line = p_ + 1;
@@ -105,24 +111,92 @@ EventKind Parser::fast_close(const char* line) {
   return close_collection();
 }
 
-// A later key of the innermost mapping, whose value may come with it.
+// A later key of the innermost mapping, whose value may come with it. The
+// entries that skim_entries lets pass come before it, each left as its
+// events would leave the reader; the first that cannot pass is read.
 Parser::FastResult Parser::fast_key(Frame& frame) {
-  bool ends = false;
-  const char* line = fast_next_line(frame.indent, ends);
-  if (line == nullptr) return declined;
-  if (ends) return fast_close(line);
-  // Past the line's spaces, which are at least the mapping's indent.
-  const char* key = line + frame.indent;
-  const char* key_end = fast_key_end(key);
-  if (key_end == nullptr) return declined;
-  if (line != line_start_) new_line(line);
+  const bool skims = std::exchange(skims_entries_, false);
+  const char* key = nullptr;
+  const char* key_end = nullptr;
+  for (;;) {
+    bool ends = false;
+    const char* line = fast_next_line(frame.indent, ends);
+    if (line == nullptr) return declined;
+    if (ends) return fast_close(line);
+    // Past the line's spaces, which are at least the mapping's indent.
+    key = line + frame.indent;
+    key_end = fast_key_end(key);
+    if (key_end == nullptr) {
+      // A document marker ends the document's collections, as one indented
+      // less would.
+      if (frame.indent == 0 && at_document_marker(line)) {
+        tab_before_ = false;
+        return fast_close(line);
+      }
+      return declined;
+    }
+    if (line != line_start_) new_line(line);
+    p_ = key_end;
+    frame.phase = Phase::colon;
+    if (!skims ||
+        std::string_view(key, static_cast<std::size_t>(key_end - key)) ==
+            kept_key_ ||
+        !skim_entry()) {
+      break;
+    }
+  }
   set_fast_key(key, key_end, frame.indent);
-  frame.phase = Phase::colon;
   if (fast_value(frame, pending_scalar_)) {
     pending_ = EventKind::scalar;
     pending_in_second_slot_ = true;
   }
   return EventKind::scalar;
+}
+
+// Passes over the value of the key just read, p_ at its ':', counting it
+// with its key; false, the input untouched, when it must be read.
+bool Parser::skim_entry() {
+  const std::optional<std::uint64_t> nodes = skim_key_value();
+  if (!nodes) return false;
+  skimmed_nodes_ += 1 + *nodes;
+  return true;
+}
+
+std::optional<std::uint64_t> Parser::skim_key_value() {
+  if (end_ - p_ >= 3 && p_[0] == ':' && p_[1] == ' ') {
+    if (!skim_line_value()) return std::nullopt;
+    return 1;
+  }
+  if (!may_skim_value()) return std::nullopt;
+  return skim_value();
+}
+
+// The key, which the mapping's start brought, is dropped as if delivered.
+bool Parser::skim_first_entry(std::string_view kept) {
+  if (scalar_.style != ScalarStyle::plain || !scalar_.anchor.empty() ||
+      scalar_.tag.form != TagForm::none || scalar_.text == kept) {
+    return false;
+  }
+  pending_ = EventKind::none;
+  if (!skim_entry()) {
+    pending_ = EventKind::scalar;
+    return false;
+  }
+  skim_entries(kept);
+  return true;
+}
+
+// A value that ends the key's line, ": value", as fast_value reads it.
+bool Parser::skim_line_value() {
+  Frame& frame = top();
+  ScalarStyle style = ScalarStyle::plain;
+  const char* value_end = fast_value_end(p_ + 2, frame.indent, style);
+  if (value_end == nullptr) return false;
+  p_ = value_end;
+  frame.phase = Phase::key;
+  json_like_ = style != ScalarStyle::plain;
+  multi_line_ = false;
+  return true;
 }
 
 // At the ':' after a key: ": value" with a value that ends its line.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "reader/anchors.h"
@@ -90,6 +91,47 @@ class Parser {
   /// collection of lines the fast paths read, and gives its node count;
   /// else nullopt, the input untouched. skim.cpp.
   [[nodiscard]] std::optional<std::uint64_t> skim_value();
+  /// What the reader may pass over next without events, in the innermost
+  /// collection, a block mapping, with the fast paths on: the value of the
+  /// key just delivered (its ':' at hand), the entries after the last
+  /// value, or from the first key, which its mapping's start just brought.
+  enum class SkimPlace : std::uint8_t { none, value, entries, first_entry };
+  [[nodiscard]] SkimPlace skim_place() const {
+    if (fast_paths_ == FastPaths::off || stream_phase_ != StreamPhase::root ||
+        stack_.empty() || stack_.back().kind != FrameKind::block_mapping) {
+      return SkimPlace::none;
+    }
+    const Phase phase = stack_.back().phase;
+    if (pending_ == EventKind::none) {
+      if (phase == Phase::key) return SkimPlace::entries;
+      return phase == Phase::colon ? SkimPlace::value : SkimPlace::none;
+    }
+    return pending_ == EventKind::scalar && !pending_in_second_slot_ &&
+                   phase == Phase::colon
+               ? SkimPlace::first_entry
+               : SkimPlace::none;
+  }
+  /// At SkimPlace::value: skim_value, or a value that ends the key's line
+  /// as the fast paths read it (one node).
+  [[nodiscard]] std::optional<std::uint64_t> skim_key_value();
+  /// At SkimPlace::entries: lets the next call to next() pass over the
+  /// mapping's entries without events while each key is plain text other
+  /// than kept, with no anchor or tag, read as the fast paths read it, and
+  /// each value is one that skim_key_value passes over; kept must outlive
+  /// that call.
+  void skim_entries(std::string_view kept) {
+    kept_key_ = kept;
+    skims_entries_ = true;
+  }
+  /// At SkimPlace::first_entry: passes over the first entry so, not
+  /// delivering its key, and lets the next call to next() go on as
+  /// skim_entries does; false when the entry must be read.
+  [[nodiscard]] bool skim_first_entry(std::string_view kept);
+  /// The node count of the entries the last call to next() passed over,
+  /// which come before its event; then 0 until it passes over more.
+  [[nodiscard]] std::uint64_t take_skimmed_nodes() {
+    return std::exchange(skimmed_nodes_, 0);
+  }
 
  private:
   enum class StreamPhase : std::uint8_t {
@@ -228,7 +270,15 @@ class Parser {
   [[nodiscard]] bool first_on_line();
   [[nodiscard]] bool skip_flow_space();
   [[nodiscard]] bool expect_line_end();
-  [[nodiscard]] bool at_document_marker(const char* p) const;
+  /// Inline: every document boundary and every block line at column 0
+  /// asks.
+  [[nodiscard]] bool at_document_marker(const char* p) const {
+    if (end_ - p < 3 || (p[0] != '-' && p[0] != '.') || p[1] != p[0] ||
+        p[2] != p[0]) {
+      return false;
+    }
+    return blank_or_end(p + 3);
+  }
   /// At a line's start p: a document marker, or a byte-order mark, which
   /// only the prefix of the next document may hold (quoted text aside).
   [[nodiscard]] bool at_document_boundary(const char* p) const {
@@ -341,6 +391,8 @@ class Parser {
                                            bool& ends) const;
   EventKind fast_close(const char* line);
   FastResult fast_key(Frame& frame);
+  [[nodiscard]] bool skim_entry();
+  [[nodiscard]] bool skim_line_value();
   [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
   EventKind fast_open_mapping(const char* key, const char* key_end,
                               std::int64_t column);
@@ -388,6 +440,10 @@ class Parser {
   AnchorNames anchors_;
   KeyScout scout_;
   std::string scratch_;
+  // What skim_entries asked of the next step.
+  bool skims_entries_ = false;
+  std::string_view kept_key_;
+  std::uint64_t skimmed_nodes_ = 0;
 
   // An event found with the one before it, or none. A pending scalar
   // is in scalar_, or in pending_scalar_ when it is a value read with its

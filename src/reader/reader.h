@@ -50,13 +50,28 @@ concept Handler = requires(H& handler, const DocumentStart& document_start,
 /// A handler that may not need the value of a block mapping's key: after
 /// the key's event it says so with skips_value(), and when the reader can
 /// pass over that value without events (a block collection of plain lines,
-/// checked as reading it would) it calls on_skipped_value with the value's
-/// node count in place of the value's events.
+/// or a value that ends the key's line, checked as reading it would) it
+/// calls on_skipped_value with the value's node count in place of the
+/// value's events.
 template <class H>
 concept SkippingHandler = Handler<H> &&
     requires(H& handler, std::uint64_t nodes) {
   { handler.skips_value() } -> std::same_as<bool>;
   { handler.on_skipped_value(nodes) } -> std::same_as<bool>;
+};
+
+/// A handler that may not need most entries of a block mapping: when the
+/// mapping awaits its next key, kept_key() gives nullopt to read the
+/// entries, or the one key whose entries it needs; the reader may then pass
+/// over entries whose key is plain text other than that one, with no anchor
+/// or tag, and whose value holds none (lines the fast paths read), calling
+/// on_skipped_entries with their node count in place of their events,
+/// before the event that follows them.
+template <class H>
+concept EntrySkippingHandler = Handler<H> &&
+    requires(H& handler, std::uint64_t nodes) {
+  { handler.kept_key() } -> std::same_as<std::optional<std::string_view>>;
+  { handler.on_skipped_entries(nodes) } -> std::same_as<bool>;
 };
 
 /// Reads all of input; nullopt on success, else the failure.
@@ -125,17 +140,43 @@ template <Handler H>
 std::optional<ReadFailure> read_stream(Parser& parser, H& handler) {
   for (;;) {
     const EventKind kind = parser.next();
+    if constexpr (EntrySkippingHandler<H>) {
+      if (const std::uint64_t nodes = parser.take_skimmed_nodes()) {
+        if (!handler.on_skipped_entries(nodes)) {
+          return detail::stopped_by(handler, parser.input(),
+                                    parser.last_mark());
+        }
+      }
+    }
     if (kind == EventKind::failed) return parser.failure();
     if (!detail::deliver(kind, parser, handler)) {
       return detail::stopped_by(handler, parser.input(), parser.last_mark());
     }
-    if constexpr (SkippingHandler<H>) {
-      if (kind == EventKind::scalar && parser.may_skim_value() &&
-          handler.skips_value()) {
-        if (const std::optional<std::uint64_t> nodes = parser.skim_value()) {
-          if (!handler.on_skipped_value(*nodes)) {
-            return detail::stopped_by(handler, parser.input(),
-                                      parser.last_mark());
+    if constexpr (SkippingHandler<H> || EntrySkippingHandler<H>) {
+      using Place = Parser::SkimPlace;
+      Place place = parser.skim_place();
+      if constexpr (SkippingHandler<H>) {
+        if (place == Place::value && kind == EventKind::scalar &&
+            handler.skips_value()) {
+          if (const std::optional<std::uint64_t> nodes =
+                  parser.skim_key_value()) {
+            if (!handler.on_skipped_value(*nodes)) {
+              return detail::stopped_by(handler, parser.input(),
+                                        parser.last_mark());
+            }
+            place = Place::entries;
+          }
+        }
+      }
+      if constexpr (EntrySkippingHandler<H>) {
+        if (place == Place::entries ||
+            (place == Place::first_entry && kind == EventKind::mapping_start)) {
+          if (const std::optional<std::string_view> kept = handler.kept_key()) {
+            if (place == Place::entries) {
+              parser.skim_entries(*kept);
+            } else {
+              static_cast<void>(parser.skim_first_entry(*kept));
+            }
           }
         }
       }

@@ -2,11 +2,14 @@
 // reader does not need it, checked line by line as the fast paths would
 // read it. Anything the fast paths would not take at a glance leaves the
 // input untouched for the events, which read it as before.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "base/wide_scan.h"
 #include "reader/chars.h"
 #include "reader/fast_scans.h"
 #include "reader/limits.h"
@@ -88,19 +91,296 @@ std::optional<std::uint64_t> Parser::skim_value() {
       line_start = line;
     }
   };
-  const auto room = [&] {
-    return depth < open.size() && stack_.size() + depth < max_nesting_depth;
+  const std::size_t most_open =
+      stack_.size() >= max_nesting_depth
+          ? 0
+          : std::min(open.size(), max_nesting_depth - stack_.size());
+  const auto room = [&] { return depth < most_open; };
+
+  // The scans of a line, each a look at the 16 bytes from where it starts
+  // that gives the answer of the fast paths' scan when it finds what ends
+  // the line's most common texts; else that scan. For a line that begins
+  // before wide_end, 16 bytes can be read from anywhere in its first 64 and
+  // from anywhere before wide_end, and the fast paths' loops of 16 bytes
+  // would still be taking 16 at a time there; with those loops off, no line
+  // begins before it.
+  const char* const wide_end =
+      end_ - p - 112 >= base::wide_floor_16() ? end_ - 96 : p;
+  const auto text_of = [this, wide_end](const char* line) -> const char* {
+#if defined(QELT_BYTES16)
+    if (line < wide_end) {
+      const unsigned spaces =
+          base::marks16(base::equal16(base::load16(line), base::splat16(' ')));
+      if (spaces != 0xffff) return line + std::countr_zero(~spaces);
+    }
+#else
+    (void)wide_end;
+#endif
+    return line + fast::leading_spaces(line, end_);
+  };
+  // As fast_key_end: past ASCII text, the first stop is the one the scan
+  // finds whether it goes byte at a time or 16 bytes at a time.
+  const auto key_end = [this, wide_end](const char* key) -> const char* {
+    if (key >= end_ || !fast::scalar_start(*key)) return nullptr;
+#if defined(QELT_BYTES16)
+    if (key < wide_end) {
+      const base::Bytes16 bytes = base::load16(key + 1);
+      const unsigned stops = base::marks16(
+          base::either16(base::at_most_or_del16(bytes, ' '),
+                         base::equal16(bytes, base::splat16(':'))));
+      if (stops != 0) {
+        const char* stop = key + 1 + std::countr_zero(stops);
+        if (*stop == ':') return blank_or_end(stop + 1) ? stop : nullptr;
+        if (static_cast<unsigned char>(*stop) < 0x80) return nullptr;
+      }
+    }
+#else
+    (void)wide_end;
+#endif
+    return fast_key_end(key);
+  };
+  // As fast_line_value_end: the first stop of plain_value_line_end's first
+  // 16 bytes, where that is the line's break.
+  const auto value_end = [this, wide_end](const char* value) -> const char* {
+#if defined(QELT_BYTES16)
+    if (value < wide_end && fast::scalar_start(*value)) {
+      const base::Bytes16 bytes = base::load16(value);
+      const unsigned stops = base::marks16(base::either16(
+          base::at_most_or_del16(bytes, 0x1f),
+          base::either16(base::equal16(bytes, base::splat16(':')),
+                         base::equal16(bytes, base::splat16('#')))));
+      if (stops != 0) {
+        const char* stop = value + std::countr_zero(stops);
+        if (*stop == '\n') return stop[-1] == ' ' ? nullptr : stop;
+      }
+    }
+#else
+    (void)wide_end;
+#endif
+    ScalarStyle style = ScalarStyle::plain;
+    return fast_line_value_end(value, style);
+  };
+
+  // Block collections of a line an entry, in one loop: each line as the
+  // steps of the loop below take it, read off looks at 16 bytes at a time
+  // and little else, so lines before wide_end only. At any other line, the
+  // loop below goes on from the state reached, which is its own. True when
+  // the value has ended.
+  const auto lines_at_a_glance = [&]() -> bool {
+#if defined(QELT_BYTES16)
+    using namespace base;
+    const Bytes16 space = splat16(' ');
+    const Bytes16 colon = splat16(':');
+    const Bytes16 hash = splat16('#');
+    // The text of the line at line, and the number of spaces before it
+    // when fewer than 16.
+    const auto indented = [&](const char* line, std::int64_t& column) {
+      const unsigned spaces = marks16(equal16(load16(line), space));
+      column = std::countr_zero(~spaces);
+      return line + column;
+    };
+    // Where next_plain_stop ends the plain key at key, where that is ASCII;
+    // key itself where no plain key begins there (the same look tells for
+    // all but the indicators); else nullptr.
+    const auto key_stop = [&](const char* key) -> const char* {
+      const auto stops_at = [&](const char* from) {
+        const Bytes16 bytes = load16(from);
+        return marks16(
+            either16(at_most_or_del16(bytes, ' '), equal16(bytes, colon)));
+      };
+      unsigned stops = stops_at(key);
+      if ((stops & 1) != 0 || chars::is(*key, chars::indicator)) return key;
+      const char* from = key;
+      while (stops == 0) {
+        from += 16;
+        if (from >= wide_end) return nullptr;
+        stops = stops_at(from);
+      }
+      const char* stop = from + std::countr_zero(stops);
+      return static_cast<unsigned char>(*stop) < 0x80 ? stop : nullptr;
+    };
+    // Where fast_line_value_end ends the value at value, where the first
+    // stop of its scan ends the line; else nullptr.
+    const auto value_stop = [&](const char* value) -> const char* {
+      const char c = *value;
+      if (fast::scalar_start(c) ||
+          (c == '-' && value[1] > ' ' && value[1] < 0x7f)) {
+        const char* from = value;
+        do {
+          const Bytes16 bytes = load16(from);
+          const unsigned stops = marks16(
+              either16(at_most_or_del16(bytes, 0x1f),
+                       either16(equal16(bytes, colon), equal16(bytes, hash))));
+          if (stops != 0) {
+            const char* stop = from + std::countr_zero(stops);
+            return *stop == '\n' && stop[-1] != ' ' ? stop : nullptr;
+          }
+          from += 16;
+        } while (from < wide_end);
+        return nullptr;
+      }
+      if (c != '"' && c != '\'') return nullptr;
+      // As skip_quoted_text finds its end: the quote, where the text holds
+      // no control and no escape.
+      const Bytes16 quote = splat16(c);
+      const Bytes16 other = splat16(c == '"' ? '\\' : c);
+      const char* from = value + 1;
+      do {
+        const Bytes16 bytes = load16(from);
+        const unsigned stops = marks16(
+            either16(at_most16(bytes, 0x1f),
+                     either16(equal16(bytes, quote), equal16(bytes, other))));
+        if (stops != 0) {
+          const char* stop = from + std::countr_zero(stops);
+          return *stop == c && stop[1] == '\n' ? stop + 1 : nullptr;
+        }
+        from += 16;
+      } while (from < wide_end);
+      return nullptr;
+    };
+    const auto dash = [](const char* text) {
+      return text[0] == '-' && text[1] == ' ';
+    };
+    if (at_colon && p >= wide_end) return false;
+    for (;;) {
+      const char* line = nullptr;
+      const char* text = nullptr;
+      std::int64_t column = 0;
+      if (at_colon) {
+        // p at a key's ':': a value ending the line, or a collection on
+        // the next.
+        if (p[1] == ' ') {
+          const char* after = value_stop(p + 2);
+          if (after == nullptr) return false;
+          ++nodes;
+          p = after;
+          at_colon = false;
+          block_last = false;
+          continue;
+        }
+        line = p + 2;
+        if (p[1] != '\n' || line >= wide_end || !room()) return false;
+        text = indented(line, column);
+        if (text[0] == '-') {
+          if ((text[1] != ' ' && text[1] != '\n') || column < key_indent) {
+            return false;
+          }
+          open[depth++] = Open{false, column};
+          ++nodes;
+          ++lines;
+          line_start = line;
+          p = text;
+          at_colon = false;
+          after_close = false;
+          if (text[1] != ' ') return false;
+        } else {
+          if (column <= key_indent) return false;
+          const char* stop = key_stop(text);
+          if (stop == nullptr || stop == text || *stop != ':') return false;
+          open[depth++] = Open{true, column};
+          nodes += 2;
+          block_last = false;
+          ++lines;
+          line_start = line;
+          p = stop;
+          key_indent = column;
+          continue;
+        }
+      } else {
+        // p at the break ending a line: the next entry of the innermost
+        // collection, perhaps after the ends of collections.
+        line = p + 1;
+        if (line >= wide_end) return false;
+        text = indented(line, column);
+        const Open top_open = open[depth - 1];
+        if (column != top_open.indent || (!top_open.mapping && !dash(text))) {
+          if (column > top_open.indent ||
+              chars::is(*text, chars::blank | chars::line_break) ||
+              *text == '#' || (column == top_open.indent && *text == '-')) {
+            return false;
+          }
+          ++lines;
+          line_start = line;
+          p = text;
+          after_close = true;
+          if (--depth == 0) return true;
+          while (column < open[depth - 1].indent) {
+            general_close = true;
+            if (--depth == 0) return true;
+          }
+          if (column != open[depth - 1].indent ||
+              (!open[depth - 1].mapping && !dash(text))) {
+            return false;
+          }
+        }
+      }
+      // The line's text at the innermost collection's column: a key, or
+      // an entry.
+      if (open[depth - 1].mapping) {
+        const char* stop = key_stop(text);
+        if (stop == nullptr || stop == text || *stop != ':') return false;
+        if (line != line_start) {
+          ++lines;
+          line_start = line;
+        }
+        after_close = false;
+        ++nodes;
+        block_last = false;
+        p = stop;
+        key_indent = column;
+        at_colon = true;
+        continue;
+      }
+      const char* entry = text + 2;
+      {
+        const char* stop = key_stop(entry);
+        if (stop == nullptr) return false;
+        if (stop != entry && *stop == ':') {
+          if (stop[1] != ' ' && stop[1] != '\n') return false;
+          if (!room()) return false;
+          if (line != line_start) {
+            ++lines;
+            line_start = line;
+          }
+          after_close = false;
+          open[depth++] = Open{true, column + 2};
+          nodes += 2;
+          block_last = false;
+          p = stop;
+          key_indent = column + 2;
+          at_colon = true;
+          continue;
+        }
+      }
+      const char* after = value_stop(entry);
+      if (after == nullptr) return false;
+      if (line != line_start) {
+        ++lines;
+        line_start = line;
+      }
+      after_close = false;
+      ++nodes;
+      block_last = false;
+      p = after;
+    }
+#else
+    return false;
+#endif
   };
 
   for (;;) {
+    if (at_colon || (p < end_ && *p == '\n')) {
+      const char* const from = p;
+      if (lines_at_a_glance()) break;
+      if (p != from) continue;
+    }
     if (at_colon) {
       // ": value" ending its line, else "key:" ending it and the collection
       // on the next line.
       if (end_ - p >= 3 && p[1] == ' ') {
-        ScalarStyle style = ScalarStyle::plain;
-        if (const char* value_end = fast_line_value_end(p + 2, style)) {
+        if (const char* after = value_end(p + 2)) {
           ++nodes;
-          p = value_end;
+          p = after;
           at_colon = false;
           block_last = false;
           continue;
@@ -120,7 +400,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       }
       if (end_ - p < 4 || p[1] != '\n' || !room()) return std::nullopt;
       const char* line = p + 2;
-      const char* text = line + fast::leading_spaces(line, end_);
+      const char* text = text_of(line);
       const auto column = static_cast<std::int64_t>(text - line);
       if (end_ - text >= 2 && text[0] == '-' &&
           (text[1] == ' ' || text[1] == '\n') && column >= key_indent) {
@@ -133,13 +413,13 @@ std::optional<std::uint64_t> Parser::skim_value() {
         continue;
       }
       if (column <= key_indent) return std::nullopt;
-      const char* key_end = fast_key_end(text);
-      if (key_end == nullptr) return std::nullopt;
+      const char* colon = key_end(text);
+      if (colon == nullptr) return std::nullopt;
       open[depth++] = Open{true, column};
       nodes += 2;
       block_last = false;
       move_to(line);
-      p = key_end;
+      p = colon;
       key_indent = column;
       continue;
     }
@@ -150,10 +430,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
     bool ends = false;
     if (p < end_ && *p == '\n') {
       line = p + 1;
-      const auto spaces =
-          static_cast<std::int64_t>(fast::leading_spaces(line, end_));
-      if (spaces < indent) {
-        const char* text = line + spaces;
+      const char* text = text_of(line);
+      if (text - line < indent) {
         ends = text == end_ ||
                (!chars::is(*text, chars::blank | chars::line_break) &&
                 *text != '#');
@@ -183,42 +461,41 @@ std::optional<std::uint64_t> Parser::skim_value() {
     }
     if (ends) {
       move_to(line);
-      p = line + fast::leading_spaces(line, end_);
+      p = text_of(line);
       after_close = true;
       if (--depth == 0) break;
       continue;
     }
     after_close = false;
     if (top_open.mapping) {
-      const char* key_end = fast_key_end(line + indent);
-      if (key_end == nullptr) return std::nullopt;
+      const char* colon = key_end(line + indent);
+      if (colon == nullptr) return std::nullopt;
       move_to(line);
       ++nodes;
       block_last = false;
-      p = key_end;
+      p = colon;
       key_indent = indent;
       at_colon = true;
       continue;
     }
     const char* entry = line + indent + 2;
-    if (const char* key_end = fast_key_end(entry)) {
+    if (const char* colon = key_end(entry)) {
       if (!room()) return std::nullopt;
       move_to(line);
       open[depth++] = Open{true, indent + 2};
       nodes += 2;
       block_last = false;
-      p = key_end;
+      p = colon;
       key_indent = indent + 2;
       at_colon = true;
       continue;
     }
-    ScalarStyle style = ScalarStyle::plain;
-    const char* value_end = fast_line_value_end(entry, style);
-    if (value_end == nullptr) return std::nullopt;
+    const char* after = value_end(entry);
+    if (after == nullptr) return std::nullopt;
     move_to(line);
     ++nodes;
     block_last = false;
-    p = value_end;
+    p = after;
   }
   // As the close of the value leaves it: the key's mapping awaits its next
   // key, and the last node was no flow node.

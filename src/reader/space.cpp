@@ -80,15 +80,6 @@ bool Parser::expect_line_end() {
   return fail(Refusal::text_after_node);
 }
 
-bool Parser::at_document_marker(const char* p) const {
-  if (end_ - p < 3) return false;
-  if (!((p[0] == '-' && p[1] == '-' && p[2] == '-') ||
-        (p[0] == '.' && p[1] == '.' && p[2] == '.'))) {
-    return false;
-  }
-  return blank_or_end(p + 3);
-}
-
 std::int64_t Parser::line_indent() const {
   return static_cast<std::int64_t>(chars::count_spaces(line_start_, end_));
 }

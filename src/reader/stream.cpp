@@ -72,7 +72,7 @@ EventKind Parser::start_document(bool explicit_start, const char* where) {
 EventKind Parser::after_root() {
   skip_to_token();
   tag_directives_.clear();
-  tag_handles_.clear();
+  if (!tag_handles_.empty()) tag_handles_.clear();
   stream_phase_ = StreamPhase::before_document;
   if (p_ == end_) {
     doc_end_ = DocumentEnd{false, mark_at(p_)};

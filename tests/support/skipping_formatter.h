@@ -2,9 +2,12 @@
 // the reader's skim against a read of every node: each passed-over value
 // shows as "=SKIP nodes" in place of its events, whether the reader passed
 // over it unread or delivered its events, which are then swallowed here.
+// Given a kept key, it passes over whole entries too, shown as "=PASS
+// nodes": those of every other plain key without an anchor or a tag.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +19,12 @@ namespace qelt::testing {
 
 class SkippingFormatter {
  public:
-  /// Passes over the value of every key whose text has an even length.
-  explicit SkippingFormatter(tools::Detail detail = tools::Detail::with_places)
-      : formatter_(detail) {}
+  /// Passes over the value of every key whose text has an even length,
+  /// and with kept, every entry of another plain key.
+  explicit SkippingFormatter(
+      tools::Detail detail = tools::Detail::with_places,
+      std::optional<std::string_view> kept = std::nullopt)
+      : formatter_(detail), kept_(kept) {}
 
   bool on_stream_start() { return formatter_.on_stream_start(); }
   bool on_stream_end() { return formatter_.on_stream_end(); }
@@ -31,6 +37,13 @@ class SkippingFormatter {
   }
   bool on_scalar(const reader::Scalar& scalar) {
     if (swallow_node()) return true;
+    if (passes(scalar)) {
+      // The key is counted with its value, which is swallowed next.
+      complete();
+      passing_ = true;
+      skip_next_ = true;
+      return true;
+    }
     const bool skip_next = awaiting_key() && scalar.text.size() % 2 == 0;
     complete();
     skip_next_ = skip_next;
@@ -70,6 +83,21 @@ class SkippingFormatter {
     skipped(nodes);
     return true;
   }
+  [[nodiscard]] std::optional<std::string_view> kept_key() const {
+    if (!kept_ || depth_ > 0 || skip_next_ || !awaiting_key()) {
+      return std::nullopt;
+    }
+    return kept_;
+  }
+  bool on_skipped_entries(std::uint64_t nodes) {
+    record(nodes, true);
+    unread_entry_nodes_ += nodes;
+    return true;
+  }
+  /// The nodes of the entries the reader passed over without events.
+  [[nodiscard]] std::uint64_t unread_entry_nodes() const {
+    return unread_entry_nodes_;
+  }
 
   /// The events, and where in them which values were passed over.
   [[nodiscard]] std::string text() const {
@@ -77,7 +105,8 @@ class SkippingFormatter {
     std::size_t from = 0;
     for (const Skip& skip : skips_) {
       out.append(formatter_.text(), from, skip.at - from);
-      out += "=SKIP " + std::to_string(skip.nodes) + "\n";
+      out += (skip.entries ? "=PASS " : "=SKIP ") + std::to_string(skip.nodes) +
+             "\n";
       from = skip.at;
     }
     out.append(formatter_.text(), from);
@@ -92,6 +121,7 @@ class SkippingFormatter {
   struct Skip {
     std::size_t at;
     std::uint64_t nodes;
+    bool entries;  // whole entries, not one value
   };
 
   [[nodiscard]] bool awaiting_key() const {
@@ -104,9 +134,31 @@ class SkippingFormatter {
       open_.back().awaiting_key = !open_.back().awaiting_key;
     }
   }
+  // An entry of another plain key than the kept one, at its key.
+  [[nodiscard]] bool passes(const reader::Scalar& key) const {
+    return kept_ && !skip_next_ && awaiting_key() &&
+           key.style == reader::ScalarStyle::plain && key.anchor.empty() &&
+           key.tag.form == reader::TagForm::none && key.text != *kept_;
+  }
   void skipped(std::uint64_t nodes) {
-    skips_.push_back({formatter_.text().size(), nodes});
+    if (passing_) {
+      passing_ = false;
+      record(nodes + 1, true);
+    } else {
+      record(nodes, false);
+    }
     complete();
+  }
+  // Entries passed over one after another show as one stretch, however
+  // the reader split them between its skims and its events.
+  void record(std::uint64_t nodes, bool entries) {
+    const std::size_t at = formatter_.text().size();
+    if (entries && !skips_.empty() && skips_.back().at == at &&
+        skips_.back().entries) {
+      skips_.back().nodes += nodes;
+      return;
+    }
+    skips_.push_back({at, nodes, entries});
   }
   // The value to pass over came as events: counted, not shown.
   bool swallow_node() {
@@ -137,8 +189,11 @@ class SkippingFormatter {
   tools::EventFormatter formatter_;
   std::vector<Open> open_;
   std::vector<Skip> skips_;
+  std::optional<std::string_view> kept_;
   bool skip_next_ = false;  // the next node is a value to pass over
-  std::size_t depth_ = 0;   // open collections being swallowed
+  bool passing_ = false;    // that value's entry is passed over whole
+  std::uint64_t unread_entry_nodes_ = 0;
+  std::size_t depth_ = 0;  // open collections being swallowed
   std::uint64_t nodes_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "document/matching_loader.h"
 #include "document/node.h"
 #include "reader/events.h"
+#include "reader/parser.h"
 #include "support/whole_match.h"
 #include "unit/reader_event_script.h"
 
@@ -354,6 +355,70 @@ TEST(matching_loader, counts_alias_copies_as_building_does) {
   }
   EXPECT_GT(loaded, 0);
   EXPECT_LT(loaded, 12);
+}
+
+// A YAML text of aliases to aliases copying 11,111 nodes each, after
+// entries off the path that the scan passes over unread: their nodes count
+// for the allowance as read ones do, before the aliases that follow them.
+std::string passed_over_then_laughs(int entries, int tail) {
+  std::string text = "apiVersion: v1\nkind: List\nl0: &l0 lol\n";
+  for (int level = 1; level < 5; ++level) {
+    text += "l" + std::to_string(level) + ": &l" + std::to_string(level) +
+            " [*l" + std::to_string(level - 1);
+    for (int i = 1; i < 10; ++i) text += ", *l" + std::to_string(level - 1);
+    text += "]\n";
+  }
+  text += "metadata:\n  labels:\n    app: web\n";
+  for (int i = 0; i < entries; ++i) {
+    text += "  e" + std::to_string(i) + ": v\n";
+  }
+  text += "  name: web\n  tail:\n";
+  for (int i = 0; i < tail; ++i) text += "  - *l4\n";
+  return text + "spec:\n  a: [1]\n";
+}
+
+TEST(scan_matches, counts_what_it_passes_over_as_reading_would) {
+  std::vector<std::string> inputs = {
+      "apiVersion: v1\nkind: A\nbase: &x [1, 2, 3]\nmetadata:\n  x: 1\n"
+      "  name: web\n  y: *x\nspec: *x\n---\nkind: B\nmetadata:\n"
+      "  labels:\n    a: b\n  name: db\n",
+      "a: 1\nmetadata:\n  a: &x 1\n  b: 2\n  name: *x\n",
+      "metadata:\n  name: web\n  name: db\nn: 1\n",
+  };
+  // The allowance runs out at about the twelfth alias: both sides of it,
+  // where the count of the entries passed over decides.
+  for (int tail = 9; tail <= 15; ++tail) {
+    inputs.push_back(passed_over_then_laughs(1000, tail));
+  }
+  const std::vector<std::string_view> segments =
+      split_node_path("metadata.name");
+  bool failed = false;
+  bool loaded = false;
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 200));
+    qelt::document::AliasTally passing;
+    qelt::document::AliasTally reading;
+    const qelt::document::MatchScan passed =
+        qelt::document::scan_matches(input, segments, "web", passing);
+    const qelt::document::MatchScan read = qelt::document::scan_matches(
+        input, segments, "web", reading, qelt::reader::FastPaths::off);
+    ASSERT_EQ(passed.failure.has_value(), read.failure.has_value());
+    if (passed.failure) {
+      failed = true;
+      EXPECT_EQ(passed.failure->kind, read.failure->kind);
+      EXPECT_EQ(passed.failure->line, read.failure->line);
+      EXPECT_EQ(passed.failure->column, read.failure->column);
+    } else {
+      loaded = true;
+      ASSERT_EQ(passed.spans.size(), read.spans.size());
+      EXPECT_EQ(passed.line_breaks, read.line_breaks);
+    }
+    EXPECT_EQ(passing.nodes_read, reading.nodes_read);
+    EXPECT_EQ(passing.nodes_copied, reading.nodes_copied);
+    EXPECT_EQ(passing.copies_ahead, reading.copies_ahead);
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(loaded);
 }
 
 TEST(load_matches, keeps_exactly_what_find_matches_picks) {

@@ -24,7 +24,10 @@ std::vector<std::string> pieces_of(std::string_view stream, std::size_t step) {
     held.append(stream.substr(given, more));
     given += more;
     const bool at_end = given == stream.size();
-    scanner.scan(held, at_end);
+    // In memory of its own size, so that a read past the end is one past
+    // the memory, which AddressSanitizer reports.
+    const std::vector<char> alone(held.begin(), held.end());
+    scanner.scan({alone.data(), alone.size()}, at_end);
     if (const std::size_t cut = scanner.last_cut(); cut > 0) {
       pieces.push_back(held.substr(0, cut));
       held.erase(0, cut);
@@ -125,7 +128,7 @@ TEST(boundary_scanner, cuts_where_a_document_may_begin_and_nowhere_else) {
     std::size_t at = 0;
     for (const std::string& piece : c.pieces)
       expected_cuts.insert(at += piece.size());
-    for (const std::size_t step : {0UL, 2UL, 3UL, 5UL, 17UL}) {
+    for (const std::size_t step : {0UL, 2UL, 3UL, 5UL, 17UL, 64UL, 65UL}) {
       SCOPED_TRACE(step);
       std::string joined;
       for (const std::string& piece : pieces_of(c.stream, step)) {
@@ -133,6 +136,38 @@ TEST(boundary_scanner, cuts_where_a_document_may_begin_and_nowhere_else) {
         EXPECT_TRUE(expected_cuts.contains(joined.size())) << joined;
       }
       EXPECT_EQ(joined, c.stream);
+    }
+  }
+}
+
+// The search for a line break before "-" or "." goes 64 bytes a step, then
+// 16, then byte by byte: with the first line `lead` bytes long, each line
+// break below stands at every place of a block once, the last one at a
+// block's last byte, and the marker after it across the block's edge.
+TEST(boundary_scanner, finds_markers_at_every_place_of_a_block) {
+  struct Case {
+    const char* name;
+    std::string after_lead;
+    std::size_t cut;  // in after_lead
+  };
+  const Case cases[] = {
+      {"a start marker", "\n---\nb\n", 1},
+      {"an end marker, then directives", "\r...\r%YAML 1.2\r---\rb", 5},
+      {"bytes like a break and a dash, and a marker as the last bytes",
+       "\t-\x0b.\x08---\x01.\x0c-\n,\n/\n--\n..x\n---", 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t lead = 0; lead < 150; ++lead) {
+      SCOPED_TRACE(lead);
+      const std::string stream = std::string(lead, 'x') + c.after_lead;
+      const std::size_t cut = lead + c.cut;
+      const std::vector<std::string> pieces = {stream.substr(0, cut),
+                                               stream.substr(cut)};
+      for (const std::size_t step : {0UL, 1UL, 16UL, 64UL}) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(pieces_of(stream, step), pieces);
+      }
     }
   }
 }

@@ -887,5 +887,104 @@ TEST(read_stream, skimmed_values_are_judged_as_reading_them_would) {
   }
 }
 
+// A read that passes over every entry of a plain key other than k, or the
+// failure; with the fast paths off it reads those entries and swallows
+// them. unread counts the nodes the reader passed over without events.
+std::string passing_events(std::string_view input, FastPaths fast_paths,
+                           std::uint64_t& unread) {
+  qelt::testing::SkippingFormatter formatter(Detail::with_places, "k");
+  std::string text = events_then_failure(input, formatter, fast_paths);
+  unread = formatter.unread_entry_nodes();
+  return text;
+}
+
+// Entries passed over unread must count their nodes and leave the reader
+// where reading them would; any entry the fast paths would not read at a
+// glance is read, and the pass goes on after it.
+TEST(read_stream, passed_entries_are_judged_as_reading_them_would) {
+  struct PassCase {
+    std::string_view yaml;
+    std::uint64_t unread;  // nodes passed over without events
+  };
+  constexpr PassCase cases[] = {
+      // Entries pass up to k and on after it, the first too, though its
+      // key came with its mapping's start.
+      {"a: 1\nb: 2\nk: 3\nc: 4\n", 6},
+      {"a: 1\nb: 2\nb: 3\nkk: 4\n", 8},
+      {"a: 1\nb: 'x y'\nc: \"z\"\nd: --e\n", 8},
+      {"a: 1\nb: 2", 4},
+      {"k: 1\na: 2\n", 2},
+      {"a: &x 1\nb: 2\nk: *x\n", 2},
+      {"!t a: 1\nb: 2\n", 2},
+      {"\"a\": 1\nb: 2\n", 2},
+      {"a b: 1\nc: 2\n", 4},
+      {"a:\n  b: 1\n  c: 2\nk: 3\n", 6},
+      {"a: 1\nb: 2\n", 4},
+      {"a: 1\nb: 2\n\n", 2},
+      {"a: 1\nb: 2\nk:", 4},
+      {"a: 1\nb:", 2},
+      {"a: 1\nb: ", 2},
+      // Values that are collections, passed over as skim_value does.
+      {"a: 1\nb:\n  c: 2\n  d: 3\ne: 4\n", 10},
+      {"a: 1\nb:\n- x\n- y\nc: 2\n", 8},
+      {"a: 1\nb:\n  - x\n  - c: 2\n    k: 3\nd: 4\n", 12},
+      {"k:\n  a: 1\n  k: 2\n  b:\n    c: 3\nd: 4\n", 8},
+      {"- a: 1\n  b: 2\n  k: 3\n- c: 4\n  d: 5\n", 8},
+      // Read, not passed: a comment, a value going on, a value on the
+      // key's next line, properties, quotes across lines or with escapes,
+      // a block scalar, a flow collection, odd separators; the next entry
+      // passes again.
+      {"a: 1\nb: 2 # c\nd: 3\n", 4},
+      {"a: 1\nb: x\n  y\nc: 3\n", 4},
+      {"a: 1\nb:\n  c\nd: 2\n", 4},
+      {"a: 1\nb:\n  c: 2\n  # d\ne: 3\n", 4},
+      {"a: 1\nb: &x 2\nk: *x\nc: 3\n", 4},
+      {"a: 1\nb: !t 2\nc: 3\n", 4},
+      {"a: 1\n&x b: 2\nc: *x\nd: 3\n", 4},
+      {"a: 1\n'b': 2\nc: 3\n", 4},
+      {"a: 1\nb: 'x\n  y'\nc: 3\n", 4},
+      {"a: 1\nb: 'it''s'\nc: \"\\t\"\nd: 3\n", 4},
+      {"a: 1\nb: |\n  x\nc: 2\n", 4},
+      {"a: 1\nb: [x]\nc: {d: 2}\ne: 3\n", 4},
+      {"a: 1\nb:\tx\nc:  y\nd: 2\n", 4},
+      {"a: 1\nb: 2 \nc: 3\n", 4},
+      {"a: 1\nb: c: d\n", 2},
+      {"a: 1\r\nb: 2\r\n", 0},
+      {"a: 1\n# c\nb: 2\nd: 3\n", 4},
+      {"{a: 1, b: 2, k: 3}\n", 0},
+      // Where the mapping ends: markers, less indented lines, and lines
+      // that fail where they failed.
+      {"a: 1\nb: 2\n---\nc: 3\nd: 4\n", 8},
+      {"a: 1\nb: 2\n--- x\n", 4},
+      {"a: 1\nb: 2\n...\n", 4},
+      {"a: 1\nb: 2\n---x: 3\nc: 4\n", 6},
+      {"a: 1\nb: 2\n...x: 3\n", 6},
+      {"k:\n  b: 1\n  c: 2\nd: 3\n", 6},
+      {"k:\n  b: 1\n  c: 2\n   d: 3\n", 2},
+      {"k:\n  b: 1\n  c: 2\n d: 3\n", 4},
+      {"a: 1\nb: 2\n  c: 3\n", 2},
+      {"a: 1\nb: 2\n\tc: 3\n", 2},
+      {"a: 1\nb: 2\nc\n", 4},
+  };
+  for (const PassCase& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    std::uint64_t unread = 0;
+    std::uint64_t unread_off = 0;
+    EXPECT_EQ(passing_events(c.yaml, FastPaths::on, unread),
+              passing_events(c.yaml, FastPaths::off, unread_off));
+    EXPECT_EQ(unread, c.unread);
+    EXPECT_EQ(unread_off, 0U);
+  }
+  const std::filesystem::path corpus =
+      std::filesystem::path(QELT_SOURCE_DIR) / "fuzz" / "corpus" / "reader";
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    const std::string input = qelt::testing::read_file(entry.path()).value();
+    SCOPED_TRACE(input);
+    std::uint64_t unread = 0;
+    EXPECT_EQ(passing_events(input, FastPaths::on, unread),
+              passing_events(input, FastPaths::off, unread));
+  }
+}
+
 }  // namespace
 }  // namespace qelt::reader

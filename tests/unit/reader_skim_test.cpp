@@ -1,0 +1,158 @@
+// The skim over a value passed over unread, against a read of its events:
+// the same node count and the same place after it, wherever its lines fall
+// among the 16-byte looks the skim takes, and near the end of the input.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/reader.h"
+#include "support/skipping_formatter.h"
+#include "tools/event_format.h"
+
+namespace qelt::reader {
+namespace {
+
+// The events of a read that passes over the values of the keys of even
+// length, and the failure; with the fast paths off, the values are read
+// and their events swallowed.
+std::string skipping_events(std::string_view input, FastPaths fast_paths) {
+  qelt::testing::SkippingFormatter formatter;
+  Parser parser(input, fast_paths);
+  const auto failure = read_stream(parser, formatter);
+  std::string text = formatter.text();
+  text += "breaks " + std::to_string(parser.line_breaks()) + "\n";
+  if (failure) {
+    text += "failed at " + std::to_string(failure->line) + ":" +
+            std::to_string(failure->column) + ": " + failure->message;
+  }
+  return text;
+}
+
+// The node counts of the values the skim passed over, of every key that
+// ends its line.
+struct SkimCounter : tools::EventFormatter {
+  std::vector<std::uint64_t> skimmed;
+  [[nodiscard]] bool skips_value() const { return true; }
+  bool on_skipped_value(std::uint64_t nodes) {
+    skimmed.push_back(nodes);
+    return true;
+  }
+};
+
+// The indented two more spaces.
+std::string deeper(std::string_view text) {
+  std::string out;
+  bool line_start = true;
+  for (const char c : text) {
+    if (line_start) out += "  ";
+    out += c;
+    line_start = c == '\n';
+  }
+  return out;
+}
+
+// Past the value, a line long enough that every line of the value comes
+// well before the end of the input.
+const std::string tail = "bb: " + std::string(100, 't') + "\n";
+
+// The lines of block collections the skim passes over as they come, and
+// their node counts.
+TEST(skim_value, passes_over_the_plainest_collections) {
+  struct Taken {
+    std::string_view value;
+    std::uint64_t nodes;
+  };
+  const std::string long_text(40, 'x');
+  const Taken cases[] = {
+      {"  b: c\n  d: e\n", 5},
+      {"  b:\n    c: d\n  e:\n    f:\n      g: h\n", 11},
+      {"  b:\n  - c\n  - --d=1\n  - -e\n", 6},
+      {"  b:\n  - c: d\n    e: f\n  - g: h\n  i: j\n", 13},
+      {"- a\n- b: c\n- d\n", 6},
+      {"  b: \"c d\"\n  e: 'f'\n  g: \"\"\n", 7},
+      {"  a-key-of-more-than-sixteen-bytes: and a value of more than 32\n", 3},
+      {"  b: a value of text:with a colon and a#hash\n", 3},
+      {"  b: |\n    text\n  c: d\n", 5},
+      {"  b:\n    c:\n      d: e\n  f: g\n", 9},
+  };
+  for (const Taken& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string input = "aa:\n" + std::string(c.value) + tail;
+    SkimCounter counter;
+    ASSERT_FALSE(read_stream(input, counter).has_value());
+    EXPECT_EQ(counter.skimmed, std::vector<std::uint64_t>{c.nodes});
+    EXPECT_EQ(skipping_events(input, FastPaths::on),
+              skipping_events(input, FastPaths::off));
+  }
+}
+
+// Lines of every kind the skim reads at a glance, or must leave to the
+// closer scans or to the events, each put at every place from a look's
+// first byte to past its last: the key line before it grows a byte at a
+// time. With a long line after the value, and with the value at the end
+// of the input.
+TEST(skim_value, judges_lines_alike_wherever_the_looks_fall) {
+  constexpr std::string_view lines[] = {
+      "  b: c\n",
+      "  b: a value of more than sixteen bytes of text\n",
+      "  a-key-of-more-than-sixteen-bytes: c\n",
+      "  b: \"quoted text of more than sixteen bytes\"\n",
+      "  b: \"quoted \\\" text\"\n",
+      "  b: 'it''s quoted'\n",
+      "  b: 'quoted' \n",
+      "  b: \"quoted\"c\n",
+      "  b: \"quoted\ttab\"\n",
+      "  b: text\twith a tab\n",
+      "  b:\ttab\n",
+      "  b\t: c\n",
+      "  b: caf\xc3\xa9 au lait\n",
+      "  caf\xc3\xa9: c\n",
+      "  b: c\xc2\x85\n",
+      "  b: c\x7f\n",
+      "  b: c\x01\n",
+      "  b: c\r\n",
+      "  b: c\r\n  d: e\r\n",
+      "  b: trailing space \n",
+      "  b: text #comment\n",
+      "  b: text#hash\n",
+      "  b: text: colon\n",
+      "  b: text:colon\n",
+      "  b: -c\n",
+      "  b: - c\n",
+      "  b: [c]\n",
+      "  b: &c d\n",
+      "  b:\n  - c\n  - d: e\n    f: g\n",
+      "  b:\n  -c\n",
+      "  b:\n  -\n",
+      "  b:\n  - - c\n",
+      "  b:\n  - c:d\n",
+      "  b:\n  - c:\td\n",
+      "  b:\n  - c\n  d\n",
+      "  b:\n   c: d\n",
+      "  b: c\n d: e\n",
+      "  b: c\n   d: e\n",
+      "  b: c\n\n  d: e\n",
+      "  b: c\n  # d\n",
+      "                    b: c\n",
+      "  b: |\n    c\n",
+  };
+  for (const std::string_view line : lines) {
+    for (std::size_t pad = 0; pad <= 33; ++pad) {
+      const std::string value = "  k" + std::string(pad, 'k') + ": v\n" +
+                                std::string(line) + "  z: w\n";
+      for (const std::string& input :
+           {"aa:\n" + value + tail, "aa:\n- m:\n" + deeper(value) + tail,
+            "aa:\n" + value}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(skipping_events(input, FastPaths::on),
+                  skipping_events(input, FastPaths::off));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qelt::reader
