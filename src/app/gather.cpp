@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,6 +90,18 @@ std::string shown_setting(std::string_view name, std::string_view value) {
   return shown;
 }
 
+// Workers past this many only cost when the input comes through a pipe:
+// the producer and the pump, one thread reading it, hand pieces over no
+// faster than about this many search them, and each more holds more pieces
+// in flight, in memory that is not in a cache. A regular file is read at
+// the speed of memory, which keeps every processor busy.
+constexpr std::size_t most_piped_threads = 6;
+
+bool input_is_regular_file() {
+  struct stat status {};
+  return ::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::size_t processors_at_hand() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -118,7 +131,11 @@ std::uint32_t read_attempt_limit() {
 
 std::size_t read_thread_count() {
   const char* value = std::getenv("QELT_THREADS");
-  if (value == nullptr) return processors_at_hand();
+  if (value == nullptr) {
+    const std::size_t processors = processors_at_hand();
+    if (input_is_regular_file()) return processors;
+    return std::min(processors, most_piped_threads);
+  }
   const std::optional<std::size_t> count = parse_thread_count(value);
   if (!count) {
     base::stop_composed(

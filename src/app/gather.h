@@ -14,8 +14,9 @@ namespace qelt::app {
 [[nodiscard]] std::uint32_t read_attempt_limit();
 
 /// QELT_THREADS as a decimal from 1 to max_threads (a larger one counts as
-/// max_threads); unset, the processors this process may run on. Anything
-/// else is a composed stop.
+/// max_threads); unset, the processors this process may run on (at most 6
+/// unless standard input is a regular file). Anything else is a composed
+/// stop.
 [[nodiscard]] std::size_t read_thread_count();
 inline constexpr std::size_t max_threads = 256;
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -25,6 +27,57 @@
 
 namespace qelt::app {
 namespace {
+
+// The bytes of a piece of the input, shared by the parts it is searched
+// in: given back to the source when the last part is done with them.
+class PieceBytes {
+ public:
+  PieceBytes(base::InputBuffer text, pipin::PieceSource& source)
+      : text_(std::move(text)), source_(source) {}
+  PieceBytes(const PieceBytes&) = delete;
+  PieceBytes& operator=(const PieceBytes&) = delete;
+  ~PieceBytes() {
+    try {
+      source_.recycle(std::move(text_));
+    } catch (...) {
+      // Not kept for reuse: the buffer is freed instead.
+    }
+  }
+
+  [[nodiscard]] std::string_view view() const { return text_.view(); }
+
+ private:
+  base::InputBuffer text_;
+  pipin::PieceSource& source_;
+};
+
+// Whole documents of the input, searched as one: a piece as the pump
+// handed it over, or a part of one cut here, which reads alone as it reads
+// in the stream. Parts of a piece share its bytes, so a cut copies none.
+struct Part {
+  std::shared_ptr<const PieceBytes> bytes;
+  std::size_t from = 0;  // the part's bytes in bytes
+  std::size_t size = 0;
+  std::size_t index = 0;
+  std::uint64_t end = 0;  // bytes of input up to the part's end
+  bool followed_by_document = false;
+
+  [[nodiscard]] std::string_view text() const {
+    return bytes->view().substr(from, size);
+  }
+};
+
+// The whole of piece as one part.
+Part whole_part(pipin::Piece piece, pipin::PieceSource& source) {
+  Part part;
+  part.size = piece.text.size();
+  part.index = piece.index;
+  part.end = piece.end;
+  part.followed_by_document = piece.followed_by_document;
+  part.bytes =
+      std::make_shared<const PieceBytes>(std::move(piece.text), source);
+  return part;
+}
 
 enum class PieceOutcome {
   ok,
@@ -49,7 +102,7 @@ struct PieceResult {
   std::uint64_t end = 0;  // bytes of input up to the piece's end
   // Failed in loading, over_allowance, or matches: to read it again if need
   // be.
-  std::optional<pipin::Piece> kept;
+  std::optional<Part> kept;
   std::vector<document::MatchSpan> spans;  // the matches' bytes in kept
 };
 
@@ -119,16 +172,15 @@ struct SearchShared {
 };
 
 // Checks, loads and matches one piece, the alias allowance counted on from
-// tally, and renders its matches. The piece's buffer goes back to the
-// source unless it is kept.
-PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
+// tally, and renders its matches. The piece's bytes go back to the source
+// unless it is kept.
+PieceResult search_piece(Part piece, const document::AliasTally& tally,
                          SearchShared& shared) {
   const SearchQuery& query = shared.query;
-  pipin::PieceSource& source = shared.source;
   PieceResult result;
   result.index = piece.index;
   result.end = piece.end;
-  const std::string_view text = piece.text.view();
+  const std::string_view text = piece.text();
   // A byte that is not UTF-8 is a failure where it stands in the stream:
   // the documents before it are read, and a fault of theirs comes first.
   // Pieces are whole lines, so checking pieces checks lines.
@@ -159,10 +211,7 @@ PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
     return result;
   }
   result.line_breaks = found.line_breaks;
-  if (found.spans.empty()) {
-    source.recycle(std::move(piece.text));
-    return result;
-  }
+  if (found.spans.empty()) return result;
   // The documents are views of the piece: built from their own bytes and
   // rendered while it is here, and the piece kept until the budget is
   // known to allow what was rendered.
@@ -178,7 +227,6 @@ PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
   if (!built.ok()) {
     result.outcome = PieceOutcome::failed;
     result.failure = built.failure();
-    source.recycle(std::move(piece.text));
     return result;
   }
   std::optional<RenderedMatches> rendered =
@@ -198,7 +246,7 @@ PieceResult search_piece(pipin::Piece piece, const document::AliasTally& tally,
 class InOrder {
  public:
   explicit InOrder(SearchShared& shared)
-      : shared_(shared), query_(shared.query), source_(shared.source) {}
+      : shared_(shared), query_(shared.query) {}
 
   /// A result of a piece read alone from an empty account, in any order.
   /// A failure waits its turn too: the first one in the stream is told,
@@ -215,7 +263,7 @@ class InOrder {
   }
 
   /// Searches the next piece here, counting on from the stream's account.
-  void search_next(pipin::Piece piece) {
+  void search_next(Part piece) {
     assert(piece.index == next_);
     ++next_;
     apply_counted(search_piece(std::move(piece), tally_, shared_));
@@ -229,7 +277,7 @@ class InOrder {
     for (Segment& segment : segments_) {
       if (!segment.piece) continue;
       const document::LoadResult loaded =
-          document::build_matches(segment.piece->text.view(), segment.spans,
+          document::build_matches(segment.piece->text(), segment.spans,
                                   query_.segments, query_.search_value);
       std::optional<RenderedMatches> rendered;
       if (loaded.ok()) rendered = render_within(loaded.documents(), left);
@@ -239,7 +287,6 @@ class InOrder {
       }
       left -= rendered->size();
       segment.matches = std::move(*rendered).take_blocks();
-      source_.recycle(std::move(segment.piece->text));
       segment.piece.reset();
     }
   }
@@ -262,7 +309,7 @@ class InOrder {
   // budget is not known to allow them.
   struct Segment {
     std::vector<std::string> matches;
-    std::optional<pipin::Piece> piece;
+    std::optional<Part> piece;
     std::vector<document::MatchSpan> spans;  // the matches' bytes in piece
   };
 
@@ -332,7 +379,7 @@ class InOrder {
         held_bytes_ + result.rendered_bytes <= output_budget(result.end)) {
       held_bytes_ += result.rendered_bytes;
       segment.matches = std::move(result.matches);
-      source_.recycle(std::move(result.kept->text));
+      result.kept.reset();
       return;
     }
     segment.piece = std::move(result.kept);
@@ -341,7 +388,6 @@ class InOrder {
 
   SearchShared& shared_;
   const SearchQuery& query_;
-  pipin::PieceSource& source_;
   std::map<std::size_t, PieceResult> waiting_;
   std::size_t next_ = 0;
   document::AliasTally tally_;
@@ -360,22 +406,46 @@ PieceResult failed_piece(std::size_t index, base::FailureKind kind,
   return result;
 }
 
+// Searches a piece from an empty account, on whichever thread: running out
+// of memory or any other fault is a failed piece, which InOrder tells in
+// its turn, as for a piece that does not load.
+PieceResult search_alone(Part piece, SearchShared& shared) {
+  const std::size_t index = piece.index;
+  try {
+    return search_piece(std::move(piece), {}, shared);
+  } catch (const std::bad_alloc&) {
+    return failed_piece(index, base::FailureKind::out_of_memory, "");
+  } catch (const std::exception& error) {
+    return failed_piece(index, base::FailureKind::internal, error.what());
+  }
+}
+
 // The worker threads, and the channels to and from them. A worker starts
 // when a piece is handed out and no worker started so far is waiting for
 // one, so a small input costs no threads, and an input that comes slower
-// than the workers search it costs no more than keep up with it. Ending it
-// stops and joins every worker: none outlives the search.
+// than the workers search it costs no more than keep up with it. A worker
+// that finds more pieces queued than workers free starts the next one:
+// starts go on side by side, off the thread that hands pieces out. Ending
+// it stops and joins every worker: none outlives the search.
 class Workers {
  public:
-  Workers(std::size_t most, std::size_t window, SearchShared& shared)
-      : most_(most), shared_(shared), work_(window), results_(window) {
+  // Queued holds the pieces given and not taken yet, window those given and
+  // not taken back.
+  Workers(std::size_t most, std::size_t queued, std::size_t window,
+          SearchShared& shared)
+      : most_(most), shared_(shared), work_(queued), results_(window) {
     threads_.reserve(most);
   }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
   ~Workers() {
+    {
+      const std::lock_guard lock(threads_mutex_);
+      stopping_ = true;
+    }
     work_.abandon();
     results_.abandon();
+    // No thread starts once stopping: the list stays as it is.
     for (std::thread& thread : threads_) thread.join();
   }
 
@@ -383,21 +453,23 @@ class Workers {
   /// start. False when none runs: the caller searches itself.
   [[nodiscard]] bool ready() {
     // Results not taken yet do not count: their workers are free.
-    if (free_.load() <= 0 && threads_.size() < most_) {
-      try {
-        threads_.emplace_back([this] { work(); });
-        free_ += 1;
-      } catch (const std::exception&) {
-        // Out of threads or of the memory for one: those running go on,
-        // and the output is the same with fewer.
-        most_ = threads_.size();
-      }
-    }
+    if (free_.load() <= 0) start();
+    const std::lock_guard lock(threads_mutex_);
     return !threads_.empty();
   }
-  [[nodiscard]] bool give(pipin::Piece piece) {
+  /// Starts a worker when more pieces are queued than workers are free for.
+  void start_if_short() {
+    if (free_.load() < 0) start();
+  }
+  [[nodiscard]] bool give(Part piece) {
     free_ -= 1;
     return work_.send(std::move(piece));
+  }
+  /// A piece given and not taken by a worker yet, to search elsewhere.
+  [[nodiscard]] std::optional<Part> take_back() {
+    std::optional<Part> piece = work_.try_receive();
+    if (piece) free_ += 1;
+    return piece;
   }
   [[nodiscard]] std::optional<PieceResult> wait_result() {
     return results_.receive();
@@ -407,20 +479,27 @@ class Workers {
   }
 
  private:
+  void start() {
+    const std::lock_guard lock(threads_mutex_);
+    if (stopping_ || threads_.size() >= most_) return;
+    try {
+      threads_.emplace_back([this] { work(); });
+      free_ += 1;
+    } catch (const std::exception&) {
+      // Out of threads or of the memory for one: those running go on,
+      // and the output is the same with fewer.
+      most_ = threads_.size();
+    }
+  }
+
   void work() {
+    // Two each: the starts spread as a tree, not a chain.
+    start_if_short();
+    start_if_short();
     for (;;) {
-      std::optional<pipin::Piece> piece = work_.receive();
+      std::optional<Part> piece = work_.receive();
       if (!piece) return;
-      const std::size_t index = piece->index;
-      PieceResult result;
-      try {
-        result = search_piece(std::move(*piece), {}, shared_);
-      } catch (const std::bad_alloc&) {
-        // The main thread decides, as for any other failed piece.
-        result = failed_piece(index, base::FailureKind::out_of_memory, "");
-      } catch (const std::exception& error) {
-        result = failed_piece(index, base::FailureKind::internal, error.what());
-      }
+      PieceResult result = search_alone(std::move(*piece), shared_);
       free_ += 1;
       if (!results_.send(std::move(result))) return;
     }
@@ -428,9 +507,11 @@ class Workers {
 
   std::size_t most_;
   SearchShared& shared_;
-  pipin::Channel<pipin::Piece> work_;
+  pipin::Channel<Part> work_;
   pipin::Channel<PieceResult> results_;
+  std::mutex threads_mutex_;  // guards threads_, most_ and stopping_
   std::vector<std::thread> threads_;
+  bool stopping_ = false;
   // Workers free for a piece less the pieces queued for them: a guess,
   // which errs only towards a worker started a moment late or early.
   std::atomic<std::ptrdiff_t> free_{0};
@@ -440,7 +521,7 @@ void search_in_order(pipin::PieceSource& source, InOrder& in_order) {
   while (!in_order.failed()) {
     std::optional<pipin::Piece> piece = source.next();
     if (!piece) return;
-    in_order.search_next(std::move(*piece));
+    in_order.search_next(whole_part(std::move(*piece), source));
   }
 }
 
@@ -450,15 +531,17 @@ void search_in_order(pipin::PieceSource& source, InOrder& in_order) {
 // could share out: it is not looked at again.
 constexpr std::size_t shared_out_bytes = std::size_t{128} << 10;
 constexpr std::size_t shared_out_most = std::size_t{1} << 20;
-constexpr std::size_t least_part_bytes = std::size_t{64} << 10;
+constexpr std::size_t least_part_bytes = std::size_t{32} << 10;
+// Parts for each worker: of a piece cut into more parts than workers, the
+// workers that start sooner search more, and the last part to end, which
+// the whole piece waits for, is smaller.
+constexpr std::size_t parts_per_worker = 2;
 
-// Cuts piece into at most parts pieces of whole documents, where the pump
+// Cuts piece into at most parts parts of whole documents, where the pump
 // would have cut them with smaller pieces, so that they read alone as they
-// read in the stream; copies of its bytes, the piece's buffer given back.
-// One piece (piece itself) when there is no cut or no memory for a copy.
-std::vector<pipin::Piece> cut_piece(pipin::Piece piece, std::size_t parts,
-                                    pipin::PieceSource& source) {
-  const std::string_view text = piece.text.view();
+// read in the stream. One part (piece itself) when there is no cut.
+std::vector<Part> cut_piece(Part piece, std::size_t parts) {
+  const std::string_view text = piece.text();
   std::vector<std::size_t> ends;  // of each part
   pipin::BoundaryScanner scanner;
   std::size_t from = 0;
@@ -470,27 +553,18 @@ std::vector<pipin::Piece> cut_piece(pipin::Piece piece, std::size_t parts,
     from += cut;
     ends.push_back(from);
   }
-  std::vector<pipin::Piece> cut;
-  if (ends.empty()) {
-    cut.push_back(std::move(piece));
-    return cut;
-  }
+  std::vector<Part> cut;
   ends.push_back(text.size());
   from = 0;
   for (const std::size_t end : ends) {
-    pipin::Piece part;
-    part.text = base::InputBuffer(base::InputBuffer::Pages::small);
-    if (!part.text.append(text.substr(from, end - from))) {
-      cut.clear();
-      cut.push_back(std::move(piece));
-      return cut;
-    }
+    Part& part = cut.emplace_back();
+    part.bytes = piece.bytes;
+    part.from = piece.from + from;
+    part.size = end - from;
     part.end = piece.end - (text.size() - end);
     part.followed_by_document = end < text.size() || piece.followed_by_document;
-    cut.push_back(std::move(part));
     from = end;
   }
-  source.recycle(std::move(piece.text));
   return cut;
 }
 
@@ -503,7 +577,8 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
   // a piece is searched soon after the pump wrote it, while its bytes are
   // still in a cache.
   const std::size_t window = count + 2;
-  Workers workers(count, window, shared);
+  const std::size_t most_parts = parts_per_worker * count;
+  Workers workers(count, std::max(window, most_parts), window, shared);
   std::size_t out = 0;
   std::size_t index = 0;  // pieces are numbered again: some are cut here
   bool input_done = false;
@@ -512,9 +587,18 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
     --out;
     in_order.take_alone(std::move(*result));
   };
+  // Searches here a piece handed out that no worker took yet. False when
+  // there is none.
+  const auto take_back = [&] {
+    std::optional<Part> mine = workers.take_back();
+    if (!mine) return false;
+    --out;
+    in_order.take_alone(search_alone(std::move(*mine), shared));
+    return true;
+  };
   // Hands piece to a worker, or searches it here when no worker could
   // start (then none is out). False once the workers are gone.
-  const auto hand_out = [&](pipin::Piece piece) {
+  const auto hand_out = [&](Part piece) {
     piece.index = index++;
     if (!workers.ready()) {
       in_order.search_next(std::move(piece));
@@ -524,41 +608,60 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
     ++out;
     return true;
   };
+  // Queues the parts of a piece cut here and searches them here too, a
+  // worker started before each: no part waits for a worker's start, and a
+  // worker that starts late takes fewer parts. False once the workers are
+  // gone.
+  const auto share_out = [&](std::vector<Part> parts) {
+    for (Part& part : parts) {
+      part.index = index++;
+      if (!workers.give(std::move(part))) return false;
+      ++out;
+    }
+    while (!in_order.failed()) {
+      std::optional<Part> mine = workers.take_back();
+      if (!mine) return true;
+      --out;
+      workers.start_if_short();
+      in_order.take_alone(search_alone(std::move(*mine), shared));
+    }
+    return true;
+  };
   while (!in_order.failed() && (!input_done || out > 0)) {
     if (input_done || out >= window) {
-      take(workers.wait_result());
+      // At the end, what no worker took yet is searched here.
+      if (!input_done || !take_back()) take(workers.wait_result());
       continue;
     }
-    std::optional<pipin::Piece> piece = source.next();
-    if (!piece) {
+    std::optional<pipin::Piece> next = source.next();
+    if (!next) {
       input_done = true;
       continue;
     }
+    Part piece = whole_part(std::move(*next), source);
     if (out == 0 && !source.piece_waiting()) {
       // Keeping up with the input, nothing out and nothing more waiting:
       // a small piece is searched here, in order, and a small or slow
       // input costs no worker at all. A large one is cut and shared out,
       // which a 500 KB stream, one piece, needs to use more than a CPU.
       const std::size_t share_count =
-          std::min(count, piece->text.size() / least_part_bytes);
-      std::vector<pipin::Piece> parts;
-      if (piece->text.size() >= shared_out_bytes &&
-          piece->text.size() <= shared_out_most && share_count > 1) {
-        parts = cut_piece(std::move(*piece), share_count, source);
+          std::min(most_parts, piece.size / least_part_bytes);
+      std::vector<Part> parts;
+      if (piece.size >= shared_out_bytes && piece.size <= shared_out_most &&
+          share_count > 1) {
+        parts = cut_piece(std::move(piece), share_count);
       } else {
-        parts.push_back(std::move(*piece));
+        parts.push_back(std::move(piece));
       }
       if (parts.size() == 1) {
         parts.front().index = index++;
         in_order.search_next(std::move(parts.front()));
         continue;
       }
-      for (pipin::Piece& part : parts) {
-        if (!hand_out(std::move(part))) return;
-      }
+      if (!share_out(std::move(parts))) return;
       continue;
     }
-    if (!hand_out(std::move(*piece))) return;
+    if (!hand_out(std::move(piece))) return;
     while (out > 0 && !in_order.failed()) {
       std::optional<PieceResult> ready = workers.ready_result();
       if (!ready) break;

@@ -6,11 +6,7 @@
 
 namespace qelt::document {
 
-Arena::Mark Arena::mark() const {
-  return Mark{current_, used_};
-}
-
-void Arena::rewind(Mark mark) {
+void Arena::rewind_chunks(Mark mark) {
   current_ = mark.chunk;
   used_ = mark.used;
   // One spare chunk is kept so that a stream of dropped documents reuses

@@ -47,8 +47,16 @@ class Arena {
     return {copy, bytes.size()};
   }
 
-  [[nodiscard]] Mark mark() const;
-  void rewind(Mark mark);
+  /// Inline, as is a rewind within the current chunk: every document
+  /// marks and rewinds.
+  [[nodiscard]] Mark mark() const { return Mark{current_, used_}; }
+  void rewind(Mark mark) {
+    if (mark.chunk == current_) {
+      used_ = mark.used;
+      return;
+    }
+    rewind_chunks(mark);
+  }
 
  private:
   static constexpr std::size_t chunk_bytes = std::size_t{64} << 10;
@@ -60,6 +68,7 @@ class Arena {
   };
 
   [[nodiscard]] void* allocate_slow(std::size_t bytes, std::size_t align);
+  void rewind_chunks(Mark mark);
 
   std::vector<Chunk> chunks_;
   std::size_t current_ = 0;  // index of the chunk being filled

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/match.h"
+#include "reader/same_text.h"
 
 namespace qelt::document {
 
@@ -74,7 +75,7 @@ bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
     if (!frame.has_key) {
       frame.has_key = true;
       frame.candidate = false;
-      if (scalar.text != segments_[frame.depth]) return true;
+      if (!reader::same_text(scalar.text, segments_[frame.depth])) return true;
       // Quoted, it is text; plain, it types as the segment's text does.
       if (scalar.style != reader::ScalarStyle::plain ||
           (scalar.tag.form == reader::TagForm::none && !scalar.text.empty())) {
@@ -84,7 +85,7 @@ bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
       }
       frame.has_key = false;
     } else if (!frame.candidate || frame.depth + 1 < segments_.size() ||
-               scalar.text != search_value_) {
+               !reader::same_text(scalar.text, search_value_)) {
       frame.has_key = false;
       if (frame.candidate) frame.matches = false;
       frame.candidate = false;

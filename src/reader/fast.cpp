@@ -12,6 +12,7 @@
 #include "reader/fast_scans.h"
 #include "reader/limits.h"
 #include "reader/parser.h"
+#include "reader/same_text.h"
 
 namespace qelt::reader {
 
@@ -35,6 +36,16 @@ Parser::FastResult Parser::fast_step() {
   return declined;
 }
 
+// The spaces that begin line, counted once: a value's look at its next
+// line counts them, and the look for the next key takes them again.
+inline std::size_t Parser::line_spaces(const char* line) const {
+  if (line != counted_line_) {
+    counted_line_ = line;
+    counted_spaces_ = fast::leading_spaces(line, end_);
+  }
+  return counted_spaces_;
+}
+
 // The end of a value that ends its line: quoted without escapes or breaks,
 // or plain and not going on on the next line, which would need more than
 // n spaces. nullptr for any other value.
@@ -46,7 +57,7 @@ const char* Parser::fast_value_end(const char* value, std::int64_t n,
     return value_end;
   }
   const char* next = value_end + 1;
-  const char* text = next + fast::leading_spaces(next, end_);
+  const char* text = next + line_spaces(next);
   if (text < end_ &&
       (text - next > n || chars::is(*text, chars::blank | chars::line_break))) {
     return nullptr;  // it might go on; the general path decides
@@ -88,8 +99,7 @@ inline const char* Parser::fast_next_line(std::int64_t indent,
   ends = false;
   if (p_ < end_ && *p_ == '\n') {
     const char* line = p_ + 1;
-    const auto spaces =
-        static_cast<std::int64_t>(fast::leading_spaces(line, end_));
+    const auto spaces = static_cast<std::int64_t>(line_spaces(line));
     if (spaces >= indent) return line;
     const char* text = line + spaces;
     ends =
@@ -107,7 +117,7 @@ inline const char* Parser::fast_next_line(std::int64_t indent,
 // Moves to the line that ends the innermost collection.
 EventKind Parser::fast_close(const char* line) {
   if (line != line_start_) new_line(line);
-  p_ = line + fast::leading_spaces(line, end_);
+  p_ = line + line_spaces(line);
   return close_collection();
 }
 
@@ -139,8 +149,9 @@ Parser::FastResult Parser::fast_key(Frame& frame) {
     p_ = key_end;
     frame.phase = Phase::colon;
     if (!skims ||
-        std::string_view(key, static_cast<std::size_t>(key_end - key)) ==
-            kept_key_ ||
+        same_text(
+            std::string_view(key, static_cast<std::size_t>(key_end - key)),
+            kept_key_) ||
         !skim_entry()) {
       break;
     }
@@ -174,7 +185,7 @@ std::optional<std::uint64_t> Parser::skim_key_value() {
 // The key, which the mapping's start brought, is dropped as if delivered.
 bool Parser::skim_first_entry(std::string_view kept) {
   if (scalar_.style != ScalarStyle::plain || !scalar_.anchor.empty() ||
-      scalar_.tag.form != TagForm::none || scalar_.text == kept) {
+      scalar_.tag.form != TagForm::none || same_text(scalar_.text, kept)) {
     return false;
   }
   pending_ = EventKind::none;
@@ -251,7 +262,7 @@ Parser::FastResult Parser::fast_root_mapping() {
 Parser::FastResult Parser::fast_nested_collection(Frame& frame) {
   if (end_ - p_ < 4 || p_[1] != '\n') return declined;
   const char* line = p_ + 2;
-  const char* text = line + fast::leading_spaces(line, end_);
+  const char* text = line + line_spaces(line);
   const auto column = static_cast<std::int64_t>(text - line);
   if (end_ - text >= 2 && text[0] == '-' &&
       (text[1] == ' ' || text[1] == '\n') && column >= frame.indent) {

@@ -378,6 +378,7 @@ class Parser {
   using FastResult = std::optional<EventKind>;
   static constexpr std::nullopt_t declined = std::nullopt;
   FastResult fast_step();
+  [[nodiscard]] std::size_t line_spaces(const char* line) const;
   [[nodiscard]] const char* fast_key_end(const char* key) const;
   [[nodiscard]] const char* fast_value_end(const char* value, std::int64_t n,
                                            ScalarStyle& style) const;
@@ -426,6 +427,10 @@ class Parser {
   bool multi_line_ = false;  // the last scalar scanned spanned lines
   std::int64_t flow_min_indent_ = 0;  // lines inside flow collections
   std::size_t flow_depth_ = 0;
+  // The line whose leading spaces the fast paths counted last, and their
+  // count: a function of the line alone, as the input does not change.
+  mutable const char* counted_line_ = nullptr;
+  mutable std::size_t counted_spaces_ = 0;
 
   StreamPhase stream_phase_ = StreamPhase::start;
   bool any_document_ = false;         // a document has begun

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -253,6 +255,33 @@ TEST(gather_input, failed_read_before_any_byte_is_no_data) {
   const GatheredInput gathered = gather_input(1500);
   PipedStdin::restore_stdin(saved);
   EXPECT_FALSE(gathered.data_arrived);
+}
+
+// Unset, the count follows the processors at hand; through a pipe, whose
+// producer and reader cannot feed more, at most six of them.
+TEST(read_thread_count, unset_every_processor_for_a_file_six_through_a_pipe) {
+  ::unsetenv("QELT_THREADS");
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+  const auto at_hand = static_cast<std::size_t>(CPU_COUNT(&set));
+  {
+    char name[] = "/tmp/qelt-threads-XXXXXX";
+    const int file = ::mkstemp(name);
+    ASSERT_GE(file, 0);
+    ::unlink(name);
+    const int saved = ::dup(STDIN_FILENO);
+    ::dup2(file, STDIN_FILENO);
+    ::close(file);
+    const std::size_t count = qelt::app::read_thread_count();
+    PipedStdin::restore_stdin(saved);
+    EXPECT_EQ(count, std::min(at_hand, qelt::app::max_threads));
+  }
+  {
+    const PipedStdin input({});
+    EXPECT_EQ(qelt::app::read_thread_count(),
+              std::min<std::size_t>(at_hand, 6));
+  }
 }
 
 }  // namespace

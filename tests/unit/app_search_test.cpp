@@ -251,9 +251,9 @@ TEST(search_input, agrees_when_a_large_piece_is_shared_out) {
       {"malformed after the matches", repeated(web, 15000) + "---\n[a, b\n"},
       {"not UTF-8 in the middle",
        repeated(web, 8000) + "---\na: \xff\n" + repeated(web, 8000)},
-      // 144,018 bytes, two parts: the first ends at the "---" that ends
-      // the quoted scalar's document, byte 72,012, the first place a cut
-      // may fall past the middle.
+      // 144,018 bytes, four parts at every count here: the second ends at
+      // the "---" that ends the quoted scalar's document, byte 72,012, the
+      // first place a cut may fall past the middle.
       {"a quoted scalar open at the cut between the parts",
        "#1234\n" + repeated("---\na: b\n", 8000) + "---\n\"\n---\n\"\n" +
            repeated("---\na: b\n", 8000)},
