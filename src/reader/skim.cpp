@@ -199,8 +199,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
       const char* stop = from + std::countr_zero(stops);
       return static_cast<unsigned char>(*stop) < 0x80 ? stop : nullptr;
     };
-    // Where fast_line_value_end ends the value at value, where the first
-    // stop of its scan ends the line; else nullptr.
+    // Where fast_line_value_end ends the value at value, where its scan
+    // goes to the line's break 16 bytes at a time; else nullptr.
     const auto value_stop = [&](const char* value) -> const char* {
       const char c = *value;
       if (fast::scalar_start(c) ||
@@ -211,11 +211,24 @@ std::optional<std::uint64_t> Parser::skim_value() {
           const unsigned stops = marks16(
               either16(at_most_or_del16(bytes, 0x1f),
                        either16(equal16(bytes, colon), equal16(bytes, hash))));
-          if (stops != 0) {
-            const char* stop = from + std::countr_zero(stops);
-            return *stop == '\n' && stop[-1] != ' ' ? stop : nullptr;
+          if (stops == 0) {
+            from += 16;
+            continue;
           }
-          from += 16;
+          const char* stop = from + std::countr_zero(stops);
+          if (*stop == '\n') [[likely]] {
+            return stop[-1] != ' ' ? stop : nullptr;
+          }
+          // A ':' before text or a '#' after it is the value's own, and
+          // the scan looks on from past it.
+          if (*stop == ':') {
+            if (chars::is(stop[1], chars::blank | chars::line_break)) {
+              return nullptr;
+            }
+          } else if (*stop != '#' || stop[-1] == ' ') {
+            return nullptr;
+          }
+          from = stop + 1;
         } while (from < wide_end);
         return nullptr;
       }
