@@ -5,6 +5,7 @@
 // bytes that SSE2 and NEON both have.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -29,31 +30,35 @@ namespace wide_scan_detail {
 // once, on entering its loop of blocks (a compare with a value in memory,
 // as cheap as one with a constant), and the loop goes on while a block is
 // left.
-// Plain variables, not atomics: they change only while nothing scans.
-inline std::ptrdiff_t floor_16 = 16;
-inline std::ptrdiff_t floor_8 = 8;
+// They change only while nothing scans, but a detached pump that has
+// handed over its last piece may still be on its way out when a test sets
+// them: relaxed atomics, which load as plain variables do.
+inline std::atomic<std::ptrdiff_t> floor_16{16};
+inline std::atomic<std::ptrdiff_t> floor_8{8};
 }  // namespace wide_scan_detail
 
 /// Sets the switch; only while no other thread scans.
 inline void set_wide_scans(WideScans state) {
   constexpr std::ptrdiff_t never = std::numeric_limits<std::ptrdiff_t>::max();
   const bool on = state == WideScans::on;
-  wide_scan_detail::floor_16 = on ? 16 : never;
-  wide_scan_detail::floor_8 = on ? 8 : never;
+  wide_scan_detail::floor_16.store(on ? 16 : never, std::memory_order_relaxed);
+  wide_scan_detail::floor_8.store(on ? 8 : never, std::memory_order_relaxed);
 }
 
 [[nodiscard]] inline WideScans wide_scans() {
-  return wide_scan_detail::floor_8 == 8 ? WideScans::on : WideScans::off;
+  return wide_scan_detail::floor_8.load(std::memory_order_relaxed) == 8
+             ? WideScans::on
+             : WideScans::off;
 }
 
 /// A scan takes 16 bytes at once while at least this many are left.
 [[nodiscard]] inline std::ptrdiff_t wide_floor_16() {
-  return wide_scan_detail::floor_16;
+  return wide_scan_detail::floor_16.load(std::memory_order_relaxed);
 }
 
 /// A scan takes 8 bytes at once while at least this many are left.
 [[nodiscard]] inline std::ptrdiff_t wide_floor_8() {
-  return wide_scan_detail::floor_8;
+  return wide_scan_detail::floor_8.load(std::memory_order_relaxed);
 }
 
 #if defined(QELT_BYTES16)
@@ -132,7 +137,7 @@ using Bytes16 = uint8x16_t;
 /// A scan takes 64 bytes at once, as four of 16, while at least this many
 /// are left: with the scans off, as with the floors above, never.
 [[nodiscard]] inline std::ptrdiff_t wide_floor_64() {
-  return wide_scan_detail::floor_16 == 16
+  return wide_scan_detail::floor_16.load(std::memory_order_relaxed) == 16
              ? 64
              : std::numeric_limits<std::ptrdiff_t>::max();
 }
