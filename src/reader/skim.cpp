@@ -382,10 +382,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       if (top_mapping) [[likely]] {
         const char* stop = key_colon(text);
         if (stop == nullptr) return false;
-        if (line != line_start) {
-          ++lines;
-          line_start = line;
-        }
+        move_to(line);
         after_close = false;
         ++nodes;
         block_last = false;
@@ -402,10 +399,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
         if (stop != entry && *stop == ':') {
           if (stop[1] != ' ' && stop[1] != '\n') return false;
           if (!room()) return false;
-          if (line != line_start) {
-            ++lines;
-            line_start = line;
-          }
+          move_to(line);
           after_close = false;
           open[depth++] = Open{true, column + 2};
           top_indent = column + 2;
@@ -421,10 +415,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       }
       const char* after = value_stop(entry);
       if (after == nullptr) return false;
-      if (line != line_start) {
-        ++lines;
-        line_start = line;
-      }
+      move_to(line);
       after_close = false;
       ++nodes;
       block_last = false;

@@ -80,6 +80,10 @@ std::string copying_document(int aliases) {
   return anchored + "]\n";
 }
 
+// A matching document and one that does not match, for streams of many.
+const std::string web = "---\nmetadata:\n  name: web\na: b\n";
+const std::string other = "---\nmetadata:\n  name: db\nspec: [1, 2]\n";
+
 // A document of many plain nodes, which raise the allowance of later ones.
 std::string wide_document(int nodes) {
   return "---\nmany: [" + repeated("0, ", nodes) + "0]\n";
@@ -90,8 +94,6 @@ TEST(search_input, agrees_with_one_reader_of_the_whole_stream) {
     const char* name;
     std::string stream;
   };
-  const std::string web = "---\nmetadata:\n  name: web\na: b\n";
-  const std::string other = "---\nmetadata:\n  name: db\nspec: [1, 2]\n";
   const Case cases[] = {
       {"matches among many documents", repeated(other + web + other, 30)},
       {"a bare first document, end markers, directives",
@@ -234,8 +236,6 @@ TEST(search_input, agrees_when_a_large_piece_is_shared_out) {
     const char* name;
     std::string stream;
   };
-  const std::string web = "---\nmetadata:\n  name: web\na: b\n";
-  const std::string other = "---\nmetadata:\n  name: db\nspec: [1, 2]\n";
   const Case cases[] = {
       {"matches among many documents", repeated(other + web + other, 4500)},
       {"end markers, directives, byte-order marks",
