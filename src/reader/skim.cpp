@@ -22,43 +22,87 @@ namespace {
 // on the machine's stack.
 constexpr std::size_t skim_depth = 48;
 
-}  // namespace
-
 // As scan_block_scalar reads them, with less to judge: a header of the
 // style and perhaps a chomping indicator alone on its line, then lines
 // indented past n of printable text ending in a line feed, none empty. The
 // start of the line that ends it, indented less and not empty; nullptr for
-// anything else. lines counts the breaks crossed but the last; line_start, the
-// start of the last line.
-const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
-                                      std::uint64_t& lines,
-                                      const char*& line_start) const {
+// anything else. crossed counts the breaks crossed but the last; last, the
+// start of the last line. A line that begins before wide_end is read off
+// looks at 16 bytes: its spaces, then its text to the first byte that is
+// not printable ASCII, which is most often its line feed; from any other,
+// the scans go on as for every other line.
+const char* block_scalar_end(const char* p, std::int64_t n, const char* end,
+                             [[maybe_unused]] const char* wide_end,
+                             std::uint64_t& crossed, const char*& last) {
   const char* q = p + 1;
-  if (q < end_ && (*q == '-' || *q == '+')) ++q;
-  if (q == end_ || *q != '\n') return nullptr;
+  if (q < end && (*q == '-' || *q == '+')) ++q;
+  if (q == end || *q != '\n') return nullptr;
   const char* line = q + 1;
   const auto indent =
-      static_cast<std::int64_t>(fast::leading_spaces(line, end_));
+      static_cast<std::int64_t>(fast::leading_spaces(line, end));
   if (indent <= n) return nullptr;
-  std::uint64_t crossed = 0;
-  const char* last = line;
+  std::uint64_t breaks = 0;
   for (;;) {
-    const auto spaces =
-        static_cast<std::int64_t>(fast::leading_spaces(line, end_));
-    const char* text = line + spaces;
-    if (text == end_ || chars::is(*text, chars::blank | chars::line_break)) {
-      return nullptr;
+    const char* c = nullptr;
+#if defined(QELT_BYTES16)
+    using namespace base;
+    const unsigned blanks =
+        line < wide_end ? marks16(equal16(load16(line), splat16(' '))) : 0xffff;
+    if (blanks != 0xffff) {
+      const char* text = line + std::countr_zero(~blanks);
+      if (chars::is(*text, chars::blank | chars::line_break)) return nullptr;
+      if (text - line < indent) break;
+      // Past ASCII text, printable_end finds the same end from any byte.
+      const char* from = text;
+      for (;;) {
+        const unsigned stops = marks16(at_most_or_del16(load16(from), 0x1f));
+        if (stops != 0) {
+          const char* stop = from + std::countr_zero(stops);
+          c = *stop == '\n' ? stop : chars::printable_end(stop, end);
+          break;
+        }
+        from += 16;
+        if (from >= wide_end) {
+          c = chars::printable_end(from, end);
+          break;
+        }
+      }
+    } else
+#endif
+    {
+      const auto spaces =
+          static_cast<std::int64_t>(fast::leading_spaces(line, end));
+      const char* text = line + spaces;
+      if (text == end || chars::is(*text, chars::blank | chars::line_break)) {
+        return nullptr;
+      }
+      if (spaces < indent) break;
+      c = chars::printable_end(line + indent, end);
     }
-    if (spaces < indent) break;
-    const char* c = chars::printable_end(line + indent, end_);
-    if (c == end_ || *c != '\n') return nullptr;
-    ++crossed;
+    if (c == end || *c != '\n') return nullptr;
+    ++breaks;
     last = line;
     line = c + 1;
   }
-  lines += crossed;
-  line_start = last;
+  crossed = breaks;
   return line;
+}
+
+}  // namespace
+
+const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
+                                      std::uint64_t& lines,
+                                      const char*& line_start) const {
+  const char* const wide_end =
+      end_ - p - 112 >= base::wide_floor_16() ? end_ - 96 : p;
+  std::uint64_t crossed = 0;
+  const char* last = nullptr;
+  const char* after = block_scalar_end(p, n, end_, wide_end, crossed, last);
+  if (after != nullptr) {
+    lines += crossed;
+    line_start = last;
+  }
+  return after;
 }
 
 // The lines are taken just as fast_nested_collection, fast_key, fast_value
