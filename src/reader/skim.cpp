@@ -22,6 +22,30 @@ namespace {
 // on the machine's stack.
 constexpr std::size_t skim_depth = 48;
 
+// What the first byte of a key or a value may begin, as the glance reads
+// them: plain text (printable ASCII, no indicator), the '-' a value may
+// begin with, a quoted text, or anything else.
+enum class Lead : std::uint8_t { plain, dash, quote, other };
+
+constexpr std::array<Lead, 256> make_leads() {
+  std::array<Lead, 256> leads{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    const bool plain =
+        c > ' ' && c < 0x7f && (chars::table[c] & chars::indicator) == 0;
+    leads[c] = plain ? Lead::plain : Lead::other;
+  }
+  leads['-'] = Lead::dash;
+  leads['"'] = Lead::quote;
+  leads['\''] = Lead::quote;
+  return leads;
+}
+
+constexpr std::array<Lead, 256> leads = make_leads();
+
+[[nodiscard]] inline Lead lead_of(char c) {
+  return leads[static_cast<unsigned char>(c)];
+}
+
 // As scan_block_scalar reads them, with less to judge: a header of the
 // style and perhaps a chomping indicator alone on its line, then lines
 // indented past n of printable text ending in a line feed, none empty. The
@@ -232,8 +256,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
         return marks16(
             either16(at_most_or_del16(bytes, ' '), equal16(bytes, colon)));
       };
+      if (lead_of(*key) != Lead::plain) return key;
       unsigned stops = stops_at(key);
-      if ((stops & 1) != 0 || chars::is(*key, chars::indicator)) return key;
       const char* from = key;
       while (stops == 0) {
         from += 16;
@@ -247,8 +271,9 @@ std::optional<std::uint64_t> Parser::skim_value() {
     // goes to the line's break 16 bytes at a time; else nullptr.
     const auto value_stop = [&](const char* value) -> const char* {
       const char c = *value;
-      if (fast::scalar_start(c) ||
-          (c == '-' && value[1] > ' ' && value[1] < 0x7f)) {
+      const Lead lead = lead_of(c);
+      if (lead == Lead::plain ||
+          (lead == Lead::dash && value[1] > ' ' && value[1] < 0x7f)) {
         const char* from = value;
         do {
           const Bytes16 bytes = load16(from);
@@ -276,7 +301,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
         } while (from < wide_end);
         return nullptr;
       }
-      if (c != '"' && c != '\'') return nullptr;
+      if (lead != Lead::quote) return nullptr;
       // As skip_quoted_text finds its end: the quote, where the text holds
       // no control and no escape.
       const Bytes16 quote = splat16(c);
@@ -306,10 +331,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
         return marks16(
             either16(at_most_or_del16(bytes, ' '), equal16(bytes, colon)));
       };
+      if (lead_of(*key) != Lead::plain) return nullptr;
       unsigned stops = stops_at(key);
-      if ((stops & 1) != 0 || chars::is(*key, chars::indicator)) {
-        return nullptr;
-      }
       const char* from = key;
       while (stops == 0) [[unlikely]] {
           from += 16;
