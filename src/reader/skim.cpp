@@ -353,6 +353,54 @@ std::optional<std::uint64_t> Parser::skim_value() {
         }
       }
     };
+    // As skim_block_scalar takes a block scalar at header, where all its
+    // lines are ASCII text and begin before wide_end: the break of its
+    // last line, moved to; else nullptr, for that pass to judge it.
+    const auto block_scalar_end = [&](const char* header) -> const char* {
+      if (*header != '|' && *header != '>') return nullptr;
+      const char* q = header + 1;
+      if (*q == '-' || *q == '+') ++q;
+      if (*q != '\n') return nullptr;
+      const char* line = q + 1;
+      if (line >= wide_end) return nullptr;
+      const unsigned first_spaces = marks16(equal16(load16(line), space));
+      if (first_spaces == 0xffff) return nullptr;
+      const auto indent =
+          static_cast<std::int64_t>(std::countr_zero(~first_spaces));
+      if (indent <= key_indent) return nullptr;
+      std::uint64_t crossed = 0;
+      const char* last = line;
+      for (;;) {
+        if (line >= wide_end) return nullptr;
+        const unsigned spaces = marks16(equal16(load16(line), space));
+        if (spaces == 0xffff) return nullptr;
+        const auto column =
+            static_cast<std::int64_t>(std::countr_zero(~spaces));
+        const char* text = line + column;
+        if (chars::is(*text, chars::blank | chars::line_break)) {
+          return nullptr;
+        }
+        if (column < indent) break;
+        const char* from = text;
+        unsigned stops = 0;
+        for (;;) {
+          stops = marks16(at_most_or_del16(load16(from), 0x1f));
+          if (stops != 0) break;
+          from += 16;
+          if (from >= wide_end) return nullptr;
+        }
+        const char* stop = from + std::countr_zero(stops);
+        if (*stop != '\n') return nullptr;
+        ++crossed;
+        last = line;
+        line = stop + 1;
+      }
+      lines += crossed;
+      line_start = last;
+      block_last = true;
+      general_close = true;
+      return line - 1;
+    };
     if (at_colon && p >= wide_end) return false;
     // The innermost collection, kept at hand.
     std::int64_t top_indent = 0;
@@ -370,11 +418,11 @@ std::optional<std::uint64_t> Parser::skim_value() {
         // the next.
         if (p[1] == ' ') {
           const char* after = value_stop(p + 2);
+          if (after == nullptr) after = block_scalar_end(p + 2);
           if (after == nullptr) return false;
           ++nodes;
           p = after;
           at_colon = false;
-          block_last = false;
           continue;
         }
         line = p + 2;
