@@ -24,8 +24,10 @@ constexpr std::size_t skim_depth = 48;
 
 // What the first byte of a key or a value may begin, as the glance reads
 // them: plain text (printable ASCII, no indicator), the '-' a value may
-// begin with, a quoted text, or anything else.
-enum class Lead : std::uint8_t { plain, dash, quote, other };
+// begin with, a quoted text, or anything else; and, of what a line's text
+// may begin with, the blanks, the breaks and '#', which no collection's
+// end may begin with.
+enum class Lead : std::uint8_t { plain, dash, quote, gap, other };
 
 constexpr std::array<Lead, 256> make_leads() {
   std::array<Lead, 256> leads{};
@@ -37,6 +39,9 @@ constexpr std::array<Lead, 256> make_leads() {
   leads['-'] = Lead::dash;
   leads['"'] = Lead::quote;
   leads['\''] = Lead::quote;
+  for (const char c : {' ', '\t', '\n', '\r', '#'}) {
+    leads[static_cast<unsigned char>(c)] = Lead::gap;
+  }
   return leads;
 }
 
@@ -466,9 +471,9 @@ std::optional<std::uint64_t> Parser::skim_value() {
         text = indented(line, column);
         if (column != top_indent || (!top_mapping && !dash(text)))
             [[unlikely]] {
-          if (column > top_indent ||
-              chars::is(*text, chars::blank | chars::line_break) ||
-              *text == '#' || (column == top_indent && *text == '-')) {
+          const Lead lead = lead_of(*text);
+          if (column > top_indent || lead == Lead::gap ||
+              (column == top_indent && lead == Lead::dash)) {
             return false;
           }
           ++lines;
