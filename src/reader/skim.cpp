@@ -476,14 +476,21 @@ std::optional<std::uint64_t> Parser::skim_value() {
               (column == top_indent && lead == Lead::dash)) {
             return false;
           }
-          ++lines;
-          line_start = line;
+          // The line is moved to where the ends stop, or by the key after
+          // them.
+          const auto move_here = [&] {
+            ++lines;
+            line_start = line;
+          };
           p = text;
           after_close = true;
           // Then the collections indented more, and a sequence at the
           // line's own column that it is no entry of.
           for (;;) {
-            if (--depth == 0) return true;
+            if (--depth == 0) {
+              move_here();
+              return true;
+            }
             top_indent = open[depth - 1].indent;
             top_mapping = open[depth - 1].mapping;
             if (column < top_indent) {
@@ -491,9 +498,11 @@ std::optional<std::uint64_t> Parser::skim_value() {
             } else if (column != top_indent || top_mapping || dash(text)) {
               break;
             } else if (*text == '-') {
+              move_here();
               return false;
             }
           }
+          if (column != top_indent || !top_mapping) move_here();
           if (column != top_indent) return false;
         }
       }
@@ -501,8 +510,15 @@ std::optional<std::uint64_t> Parser::skim_value() {
       // an entry.
       if (top_mapping) [[likely]] {
         const char* stop = key_colon(text);
-        if (stop == nullptr) return false;
-        move_to(line);
+        if (stop == nullptr) {
+          if (after_close) {
+            ++lines;
+            line_start = line;
+          }
+          return false;
+        }
+        ++lines;
+        line_start = line;
         after_close = false;
         ++nodes;
         block_last = false;
