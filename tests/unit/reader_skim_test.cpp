@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/wide_scan.h"
 #include "reader/reader.h"
 #include "support/skipping_formatter.h"
 #include "tools/event_format.h"
@@ -52,6 +55,35 @@ std::string deeper(std::string_view text) {
     line_start = c == '\n';
   }
   return out;
+}
+
+// The node counts of the values a read passes over wherever it may, then
+// the events of the rest and the failure: read from a copy of input in a
+// buffer of its own size, so that a look past its end is a fault under
+// AddressSanitizer.
+std::string takes(std::string_view input) {
+  const auto buffer = std::make_unique<char[]>(input.size());
+  std::memcpy(buffer.get(), input.data(), input.size());
+  SkimCounter counter;
+  const auto failure =
+      read_stream(std::string_view(buffer.get(), input.size()), counter);
+  std::string text;
+  for (const std::uint64_t nodes : counter.skimmed) {
+    text += std::to_string(nodes) + " ";
+  }
+  text += "\n" + counter.text();
+  if (failure) text += "failed: " + failure->message;
+  return text;
+}
+
+// takes with the scans of 16 bytes at a time off, and so the skim's looks
+// too: the skim then reads every line with the scans of the fast paths.
+std::string takes_byte_at_a_time(std::string_view input) {
+  const base::WideScans before = base::wide_scans();
+  base::set_wide_scans(base::WideScans::off);
+  std::string text = takes(input);
+  base::set_wide_scans(before);
+  return text;
 }
 
 // Past the value, a line long enough that every line of the value comes
@@ -164,6 +196,58 @@ TEST(skim_value, judges_lines_alike_wherever_the_looks_fall) {
         SCOPED_TRACE(input);
         EXPECT_EQ(skipping_events(input, FastPaths::on),
                   skipping_events(input, FastPaths::off));
+      }
+    }
+  }
+}
+
+// What the skim takes and what it leaves to the events must not hang on
+// its looks: each value, its lines put at every place against a look as
+// above, is passed over or read just as with the looks off. Block scalars
+// of every kind the skim takes or declines, and the lines after the ends
+// of collections, which the looks hand over in the middle of a step.
+TEST(skim_value, takes_and_declines_as_without_its_looks) {
+  const std::string long_text(40, 'x');
+  const std::string values[] = {
+      "  b: |\n    text\n  c: d\n",
+      "  b: >-\n    " + long_text + "\n    more\n  c: d\n",
+      "  b: |+\n      deeper\n    less\n  c: d\n",
+      "  b: |\n    a\tb\n  c: d\n",
+      "  b: |\n    caf\xc3\xa9\n  c: d\n",
+      "  b: |\n    \xc2\x85\n  c: d\n",
+      "  b: |\n    a\xef\xbb\xbf\n  c: d\n",
+      "  b: |\n    a\r\n  c: d\n",
+      "  b: |\n    a\x7f\n  c: d\n",
+      "  b: |\n    a\x01b\n  c: d\n",
+      "  b: |\n\n    a\n  c: d\n",
+      "  b: |\n    a\n\n  c: d\n",
+      "  b: |\n    a\n     \n  c: d\n",
+      "  b: |\n    a\n   b\n",
+      "  b: |\n    a\n  \tb\n",
+      "  b: |\n    a \n    #b\n  c: d\n",
+      "  b: | \n    a\n",
+      "  b: |2\n    a\n",
+      "  b: |\n  a\n",
+      "  b: |\n                      deep text\n  c: d\n",
+      "  b:\n  - |\n    x\n  - y\n",
+      "  b:\n  - c: |\n      x\n  - d\n",
+      "  b:\n    c: d\n  e: f\n",
+      "  b:\n    c: d\n  e: caf\xc3\xa9\n",
+      "  b:\n    c: d\n  " + long_text + ": f\n",
+      "  b:\n    c: d\n  e: " + long_text + ":" + long_text + "\n",
+      "  b:\n  - c: d\n  - caf\xc3\xa9\n",
+      "  b:\n  - c: d\n  - e\tf\n",
+      "  b:\n  - c:\n      d: e\n  - f: caf\xc3\xa9\n",
+      "  b:\n  - c: d\n  e: f\n",
+  };
+  for (const std::string& value : values) {
+    for (std::size_t pad = 0; pad <= 33; ++pad) {
+      const std::string lines = "  k" + std::string(pad, 'k') + ": v\n" + value;
+      for (const std::string& input :
+           {"aa:\n" + lines + tail, "aa:\n- m:\n" + deeper(lines) + tail,
+            "aa:\n" + lines}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(takes(input), takes_byte_at_a_time(input));
       }
     }
   }
