@@ -230,4 +230,20 @@ using Bytes16 = uint8x16_t;
 }
 #endif
 
+#if defined(QELT_BYTES16)
+/// The bytes of a below low or above high, unsigned; high - low below
+/// 0x80. SSE2 moves the range to 0 up to high - low and adds with
+/// saturation what sets the top bit of every byte past it (two operations,
+/// each on a constant: at_most_or_del16 is the range from c + 1 to 0x7e).
+[[nodiscard]] inline Bytes16 outside16(Bytes16 a, char low, char high) {
+  const auto width = static_cast<char>(high - low);
+#if defined(__SSE2__)
+  return _mm_adds_epu8(_mm_sub_epi8(a, _mm_set1_epi8(low)),
+                       _mm_set1_epi8(static_cast<char>(0x7f - width)));
+#else
+  return vcgtq_u8(vsubq_u8(a, splat16(low)), splat16(width));
+#endif
+}
+#endif
+
 }  // namespace qelt::base

@@ -84,7 +84,7 @@ const char* block_scalar_end(const char* p, std::int64_t n, const char* end,
       // Past ASCII text, printable_end finds the same end from any byte.
       const char* from = text;
       for (;;) {
-        const unsigned stops = marks16(at_most_or_del16(load16(from), 0x1f));
+        const unsigned stops = marks16(outside16(load16(from), ' ', '~'));
         if (stops != 0) {
           const char* stop = from + std::countr_zero(stops);
           c = *stop == '\n' ? stop : chars::printable_end(stop, end);
@@ -259,7 +259,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       const auto stops_at = [&](const char* from) {
         const Bytes16 bytes = load16(from);
         return marks16(
-            either16(at_most_or_del16(bytes, ' '), equal16(bytes, colon)));
+            either16(outside16(bytes, '!', '~'), equal16(bytes, colon)));
       };
       if (lead_of(*key) != Lead::plain) return key;
       unsigned stops = stops_at(key);
@@ -283,7 +283,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
         do {
           const Bytes16 bytes = load16(from);
           const unsigned stops = marks16(
-              either16(at_most_or_del16(bytes, 0x1f),
+              either16(outside16(bytes, ' ', '~'),
                        either16(equal16(bytes, colon), equal16(bytes, hash))));
           if (stops == 0) {
             from += 16;
@@ -334,7 +334,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       const auto stops_at = [&](const char* from) {
         const Bytes16 bytes = load16(from);
         return marks16(
-            either16(at_most_or_del16(bytes, ' '), equal16(bytes, colon)));
+            either16(outside16(bytes, '!', '~'), equal16(bytes, colon)));
       };
       if (lead_of(*key) != Lead::plain) return nullptr;
       unsigned stops = stops_at(key);
@@ -389,7 +389,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
         const char* from = text;
         unsigned stops = 0;
         for (;;) {
-          stops = marks16(at_most_or_del16(load16(from), 0x1f));
+          stops = marks16(outside16(load16(from), ' ', '~'));
           if (stops != 0) break;
           from += 16;
           if (from >= wide_end) return nullptr;

@@ -253,5 +253,38 @@ TEST(skim_value, takes_and_declines_as_without_its_looks) {
   }
 }
 
+#if defined(QELT_BYTES16)
+// The skim's looks mark a key's or a value's stops as the bytes outside a
+// range: every byte, at every place of a look, against the ranges it uses
+// and the widest one.
+TEST(outside16, marks_the_bytes_outside_its_range) {
+  struct Range {
+    char low;
+    char high;
+  };
+  const Range ranges[] = {{'!', '~'}, {' ', '~'}, {'\x01', '\x7f'}, {'a', 'a'}};
+  for (const Range range : ranges) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      char bytes[16];
+      for (std::size_t at = 0; at < 16; ++at) {
+        bytes[at] = static_cast<char>(byte + at * 16);
+      }
+      unsigned expected = 0;
+      for (std::size_t at = 0; at < 16; ++at) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c < static_cast<unsigned char>(range.low) ||
+            c > static_cast<unsigned char>(range.high)) {
+          expected |= 1u << at;
+        }
+      }
+      SCOPED_TRACE(byte);
+      EXPECT_EQ(base::marks16(base::outside16(base::load16(bytes), range.low,
+                                              range.high)),
+                expected);
+    }
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace qelt::reader
