@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "base/wide_scan.h"
@@ -155,7 +156,9 @@ std::optional<std::uint64_t> Parser::skim_value() {
   bool at_colon = true;        // after a key: its ':' at p
   bool after_close = false;    // p at the text of the line that closed one
   bool general_close = false;  // a step of the general path was taken
-  bool block_last = false;     // the last scalar was a block scalar
+  // The node count just after the last block scalar: where it is the count
+  // at the end, no scalar came after it.
+  std::uint64_t block_nodes = std::numeric_limits<std::uint64_t>::max();
   std::int64_t key_indent = top().indent;
 
   const auto move_to = [&](const char* line) {
@@ -402,7 +405,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       }
       lines += crossed;
       line_start = last;
-      block_last = true;
+      block_nodes = nodes + 1;
       general_close = true;
       return line - 1;
     };
@@ -455,7 +458,6 @@ std::optional<std::uint64_t> Parser::skim_value() {
           top_indent = column;
           top_mapping = true;
           nodes += 2;
-          block_last = false;
           ++lines;
           line_start = line;
           p = stop;
@@ -511,7 +513,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
       if (top_mapping) [[likely]] {
         const char* stop = key_colon(text);
         if (stop == nullptr) {
-          if (after_close) {
+          // After ends, p is at the text, and the line is moved to.
+          if (p == text) {
             ++lines;
             line_start = line;
           }
@@ -519,9 +522,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
         }
         ++lines;
         line_start = line;
-        after_close = false;
         ++nodes;
-        block_last = false;
         p = stop;
         key_indent = column;
         at_colon = true;
@@ -536,12 +537,10 @@ std::optional<std::uint64_t> Parser::skim_value() {
           if (stop[1] != ' ' && stop[1] != '\n') return false;
           if (!room()) return false;
           move_to(line);
-          after_close = false;
           open[depth++] = Open{true, column + 2};
           top_indent = column + 2;
           top_mapping = true;
           nodes += 2;
-          block_last = false;
           p = stop;
           key_indent = column + 2;
           at_colon = true;
@@ -552,9 +551,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       const char* after = value_stop(entry);
       if (after == nullptr) return false;
       move_to(line);
-      after_close = false;
       ++nodes;
-      block_last = false;
       p = after;
     }
 #else
@@ -576,7 +573,6 @@ std::optional<std::uint64_t> Parser::skim_value() {
           ++nodes;
           p = after;
           at_colon = false;
-          block_last = false;
           continue;
         }
         if (p[2] == '|' || p[2] == '>') {
@@ -584,9 +580,9 @@ std::optional<std::uint64_t> Parser::skim_value() {
                   skim_block_scalar(p + 2, key_indent, lines, line_start)) {
             // Its last line's break, as if a scalar ended there.
             ++nodes;
+            block_nodes = nodes;
             p = after - 1;
             at_colon = false;
-            block_last = true;
             general_close = true;
             continue;
           }
@@ -611,7 +607,6 @@ std::optional<std::uint64_t> Parser::skim_value() {
       if (colon == nullptr) return std::nullopt;
       open[depth++] = Open{true, column};
       nodes += 2;
-      block_last = false;
       move_to(line);
       p = colon;
       key_indent = column;
@@ -666,7 +661,6 @@ std::optional<std::uint64_t> Parser::skim_value() {
       if (colon == nullptr) return std::nullopt;
       move_to(line);
       ++nodes;
-      block_last = false;
       p = colon;
       key_indent = indent;
       at_colon = true;
@@ -678,7 +672,6 @@ std::optional<std::uint64_t> Parser::skim_value() {
       move_to(line);
       open[depth++] = Open{true, indent + 2};
       nodes += 2;
-      block_last = false;
       p = colon;
       key_indent = indent + 2;
       at_colon = true;
@@ -688,7 +681,6 @@ std::optional<std::uint64_t> Parser::skim_value() {
     if (after == nullptr) return std::nullopt;
     move_to(line);
     ++nodes;
-    block_last = false;
     p = after;
   }
   // As the close of the value leaves it: the key's mapping awaits its next
@@ -698,7 +690,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
   p_ = p;
   if (general_close) tab_before_ = false;
   json_like_ = false;
-  multi_line_ = block_last;
+  multi_line_ = nodes == block_nodes;
   top().phase = Phase::key;
   return nodes;
 }
