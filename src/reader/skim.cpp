@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -328,8 +329,14 @@ std::optional<std::uint64_t> Parser::skim_value() {
       } while (from < wide_end);
       return nullptr;
     };
+    // Whether text begins with "- ": one compare of its first two bytes.
     const auto dash = [](const char* text) {
-      return text[0] == '-' && text[1] == ' ';
+      constexpr char entry[2] = {'-', ' '};
+      std::uint16_t two = 0;
+      std::uint16_t want = 0;
+      std::memcpy(&two, text, 2);
+      std::memcpy(&want, entry, 2);
+      return two == want;
     };
     // Where a plain key at key ends with its ':', for a line of a mapping;
     // else nullptr.
