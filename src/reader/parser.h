@@ -393,7 +393,7 @@ class Parser {
   EventKind fast_close(const char* line);
   FastResult fast_key(Frame& frame);
   [[nodiscard]] bool skim_entry();
-  [[nodiscard]] bool skim_line_value();
+  [[nodiscard]] bool skim_line_value(Frame& frame);
   [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
   EventKind fast_open_mapping(const char* key, const char* key_end,
                               std::int64_t column);
