@@ -138,14 +138,6 @@ Parser::Failed Parser::fail_at(const char* where, Refusal refusal) {
   return Failed{};
 }
 
-bool Parser::push(FrameKind kind, Phase phase, std::int64_t indent) {
-  if (stack_.size() >= max_nesting_depth) {
-    return fail(Refusal::nesting_too_deep);
-  }
-  stack_.push_back(Frame{kind, phase, true, indent});
-  return true;
-}
-
 // In block context a node that ends inside a line (a scalar, an alias or a
 // flow collection) must end the line too, unless it is an implicit key.
 bool Parser::complete_node(bool inline_end) {

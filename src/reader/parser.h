@@ -18,11 +18,14 @@
 #include "reader/chars.h"
 #include "reader/events.h"
 #include "reader/key_scout.h"
+#include "reader/limits.h"
 #include "reader/refusals.h"
 #include "reader/scalar_text.h"
 
 namespace qelt::reader {
 
+// The stream's and the documents' events come first, up to document_end:
+// read_stream tells them from the rest so.
 enum class EventKind : std::uint8_t {
   stream_start,
   stream_end,
@@ -227,7 +230,15 @@ class Parser {
                 static_cast<std::uint64_t>(where - line_start_) + 1};
   }
   [[nodiscard]] Mark mark_before_line(const char* where) const;
-  [[nodiscard]] bool push(FrameKind kind, Phase phase, std::int64_t indent);
+  /// Inline: every collection opens so, and the fast paths open one for
+  /// most documents and most mappings on the path.
+  [[nodiscard]] bool push(FrameKind kind, Phase phase, std::int64_t indent) {
+    if (stack_.size() >= max_nesting_depth) {
+      return fail(Refusal::nesting_too_deep);
+    }
+    stack_.push_back(Frame{kind, phase, true, indent});
+    return true;
+  }
   [[nodiscard]] Frame& top() { return stack_.back(); }
   [[nodiscard]] bool complete_node(bool inline_end);
   [[nodiscard]] bool merge(Properties& into, const Properties& from);
