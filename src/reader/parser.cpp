@@ -17,14 +17,6 @@ Parser::Parser(std::string_view input, FastPaths fast_paths)
   stack_.reserve(64);
 }
 
-// The fast paths come first, before any dispatch of the general path.
-EventKind Parser::next_event() {
-  if (fast_paths_ == FastPaths::on && stream_phase_ == StreamPhase::root) {
-    if (const FastResult kind = fast_step()) return *kind;
-  }
-  return step();
-}
-
 EventKind Parser::step() {
   if (!stack_.empty() && stream_phase_ == StreamPhase::root) {
     return step_frame();

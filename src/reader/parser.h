@@ -211,7 +211,14 @@ class Parser {
     pending_in_second_slot_ = false;
     return kind;
   }
-  EventKind next_event();
+  // The fast paths come first, before any dispatch of the general path.
+  // Inline: every event but a pending one comes through here.
+  EventKind next_event() {
+    if (fast_paths_ == FastPaths::on && stream_phase_ == StreamPhase::root) {
+      if (const FastResult kind = fast_step()) return *kind;
+    }
+    return step();
+  }
   EventKind step();
   EventKind step_frame();
   // What fail() gives: EventKind::failed to a step that returns an event,
