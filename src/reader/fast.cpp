@@ -208,7 +208,15 @@ bool Parser::skim_first_entry(std::string_view kept) {
     return false;
   }
   pending_ = EventKind::none;
-  if (!skim_entry()) {
+  // As in fast_key, a value on the key's line is passed over here.
+  bool passed = false;
+  if (end_ - p_ >= 3 && p_[1] == ' ') {
+    passed = skim_line_value(top());
+    if (passed) skimmed_nodes_ += 2;
+  } else {
+    passed = skim_entry();
+  }
+  if (!passed) {
     pending_ = EventKind::scalar;
     return false;
   }
