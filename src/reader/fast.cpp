@@ -16,6 +16,14 @@
 
 namespace qelt::reader {
 
+// At the ':' after a key, ": value" with a value that ends its line, else
+// false. The look for the space is inline: a key that ends its line is
+// asked twice, by fast_key and by fast_step.
+inline bool Parser::fast_value(Frame& frame, Scalar& out) {
+  if (end_ - p_ < 3 || p_[1] != ' ') return false;
+  return fast_line_value(frame, out);
+}
+
 // At the root, or in a block collection awaiting its next line.
 Parser::FastResult Parser::fast_step() {
   if (stack_.empty()) return fast_root_mapping();
@@ -224,9 +232,8 @@ bool Parser::skim_first_entry(std::string_view kept) {
   return true;
 }
 
-// At the ':' after a key: ": value" with a value that ends its line.
-bool Parser::fast_value(Frame& frame, Scalar& out) {
-  if (end_ - p_ < 3 || p_[1] != ' ') return false;
+// The rest of fast_value, p_ at ": ".
+bool Parser::fast_line_value(Frame& frame, Scalar& out) {
   const char* value = p_ + 2;
   ScalarStyle style = ScalarStyle::plain;
   const char* value_end = fast_value_end(value, frame.indent, style);
