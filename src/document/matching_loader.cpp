@@ -42,7 +42,10 @@ bool MatchingLoader::on_document_start(const reader::DocumentStart& start) {
           line_break == std::string_view::npos ? 0 : line_break + 1;
     }
   }
-  if (!builder_.on_document_start(start)) return false;
+  if (builder_used_) {
+    if (!builder_.on_document_start(start)) return false;
+    builder_used_ = false;
+  }
   path_.clear();
   build_depth_ = 0;
   document_matches_ = false;
@@ -58,7 +61,7 @@ bool MatchingLoader::on_document_end(const reader::DocumentEnd& end) {
     spans_.push_back(current_);
   }
   ++documents_;
-  builder_.drop_document();
+  if (builder_used_) builder_.drop_document();
   return true;
 }
 
@@ -74,6 +77,7 @@ bool MatchingLoader::on_skipped_value(std::uint64_t nodes) {
 }
 
 bool MatchingLoader::on_alias(const reader::Alias& alias) {
+  builder_used_ = true;
   if (building()) return builder_.on_alias(alias);
   if (!builder_.skip_alias(alias)) return false;
   if (at_path_position()) {

@@ -127,6 +127,11 @@ class MatchingLoader {
   std::vector<std::uint8_t> plain_segment_is_text_;
   DocumentList anchored_;  // the anchored nodes of the current document
   DocumentBuilder builder_;
+  // The builder was given an anchored node, or an alias, since the current
+  // document began (or the first is yet to begin). It builds and remembers
+  // nothing else, so a document without anchors leaves it as it found it:
+  // its start and its drop are then skipped.
+  bool builder_used_ = true;
   std::size_t build_depth_ = 0;  // open collections inside anchored ones
   std::vector<PathFrame> path_;
   bool document_matches_ = false;
@@ -141,6 +146,7 @@ class MatchingLoader {
 // and values on the path or beside it, and collections beside it.
 inline bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
   if (building()) return builder_.on_scalar(scalar);
+  if (!scalar.anchor.empty()) builder_used_ = true;
   builder_.skip_scalar(scalar);
   if (!at_path_position()) return true;
   // A node is built only where its kind may decide: a key or a value of
@@ -186,6 +192,7 @@ inline bool MatchingLoader::open(bool mapping,
   // An anchored collection is built whole: an alias may copy it anywhere,
   // the path included, and its node count is the copy's cost.
   if (building() || !start.anchor.empty()) {
+    builder_used_ = true;
     ++build_depth_;
     return mapping ? builder_.on_mapping_start(start)
                    : builder_.on_sequence_start(start);
