@@ -12,12 +12,14 @@
 #              (QELT_THREADS=1) and libyaml's, counted by callgrind: the
 #              figure that a busy machine does not move
 #   stream     a 300 MB stream on every CPU at hand, with a match and without
-#   two-cpus   the same, qelt and the peers held to two CPUs (taskset -c 0,1)
+#   two-cpus   the same, qelt and the peers held to two CPUs (taskset -c 0,1;
+#              the cat that feeds them is not)
 #   file       the 300 MB stream as a regular file on standard input
 #              (`qelt NAME < FILE`), on 6 CPUs and on every CPU, beside
 #              cat reading it to /dev/null
 #   threads    the thread curve: QELT_THREADS from 1 to one past the CPUs
-#              and the default, on 2, 4, 6 and every CPU (taskset)
+#              and the default, on 2, 4, 6 and every CPU (taskset); then the
+#              default and the curve's best count again, in pairs
 #   json       a 22 MB one-line JSON List (metadata.name: read all, no match)
 #   bigdoc     one large document, a 49 MB pretty-printed JSON List: the
 #              default against one thread
@@ -27,7 +29,9 @@
 #
 #   bench/run_e2e_bench.sh [PART...]     (default: every part)
 #
-# Environment: RUNS (paired rounds; default 5), BUILD_DIR (default
+# Environment: RUNS (paired rounds; default 5), FIRST_CPU (the CPUs that
+# taskset names start here, default 0: CPUs below it are left to other
+# work, and "every CPU" is every one from it), BUILD_DIR (default
 # build/bench), QELT (the qelt to time; default the one built there, say
 # another build's for a before-and-after), SIZE_MB (default 300), SMALL_MB (default 0.5), CALLGRIND_MB
 # (default 3), THREAD_CPUS (default "2 4 6 all"), JSON_MB (default 22),
@@ -39,6 +43,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${RUNS:-5}
+first_cpu=${FIRST_CPU:-0}
 build_dir=${BUILD_DIR:-build/bench}
 data_dir=build/bench-data
 parts=("$@")
@@ -104,8 +109,12 @@ notes=()  # the parts' own tables and lines, printed after the main table
 # Runs each "name|command" entry once per round, in turn, on file, under
 # $wrap (taskset, say). Adds one row per program: median seconds and MB/s,
 # the ratios to the entries named "cat" (64 KiB pipe) and "cat, 1 MiB
-# pipe", the median peak memory (of the command alone).
-wrap=""
+# pipe", the median processor time (user and system, all threads) and
+# peak memory, both of the command alone (not of the cat that feeds it).
+# Every CPU from first_cpu on; nothing to say when that is all of them.
+every=""
+[ "$first_cpu" -gt 0 ] && every="taskset -c $first_cpu-$(($(nproc) - 1))"
+wrap=$every
 from_file=""  # set: each command reads file as its standard input, no pipe
 paired() {
   local part=$1 file=$2
@@ -148,20 +157,21 @@ paired() {
   for entry in "${entries[@]}"; do
     name=${entry%%|*}
     local key=${name//[^a-zA-Z0-9]/_}
-    local seconds rss status
+    local seconds rss cpu status
     seconds=$(awk '{ print $1 }' "$work/times-$key" | median)
     rss=$(awk '{ print $2 }' "$work/times-$key" | median)
+    cpu=$(awk '{ print $4 }' "$work/times-$key" | median)
     status=$(awk '{ print $3 }' "$work/times-$key" | sort -u | tr '\n' ' ')
     rm -f "$work/times-$key"
     [ "$name" = cat ] && cat_seconds=$seconds
     [ "$name" = "cat, 1 MiB pipe" ] && wide_seconds=$seconds
     rows+=("$(awk -v part="$part" -v name="$name" -v b="$bytes" -v s="$seconds" \
       -v c="${cat_seconds:-0}" -v w="${wide_seconds:-0}" -v r="$rss" \
-      -v st="$status" 'BEGIN {
+      -v cpu="$cpu" -v st="$status" 'BEGIN {
         ratio = c > 0 ? sprintf("%.2f", s / c) : "-"
         wide = w > 0 ? sprintf("%.2f", s / w) : "-"
-        printf "| %-9s | %-26s | %8.1f MB | %8.3f | %8.1f | %6s | %7s | %8.1f | %6.2f | %s|",
-          part, name, b / 1e6, s, b / 1e6 / s, ratio, wide, r / 1024, r * 1024 / b, st }')")
+        printf "| %-9s | %-26s | %8.1f MB | %8.3f | %8.1f | %6s | %7s | %8.3f | %8.1f | %6.2f | %s|",
+          part, name, b / 1e6, s, b / 1e6 / s, ratio, wide, cpu, r / 1024, r * 1024 / b, st }')")
   done
 }
 
@@ -275,52 +285,64 @@ for part in "${parts[@]}"; do
       ;;
     two-cpus)
       file=$(stream_file yaml "${SIZE_MB:-300}")
-      wrap="taskset -c 0,1"
+      wrap="taskset -c $first_cpu,$((first_cpu + 1))"
       paired two-cpus "$file" \
         "cat|cat" \
         "cat, 1 MiB pipe|$wide_cat" \
         "qelt, 2 CPUs|$qelt bench-target" \
         "qelt, 2 CPUs, no match|$qelt no-such-name" \
         "libyaml, 2 CPUs|$libyaml"
-      wrap=""
+      wrap=$every
       ;;
     file)
       file=$(stream_file yaml "${SIZE_MB:-300}")
       from_file=1
       for cpus in 6 all; do
-        [ "$cpus" = all ] && cpus=$(nproc)
-        [ "$cpus" -le "$(nproc)" ] || continue
-        wrap="taskset -c 0-$((cpus - 1))"
+        [ "$cpus" = all ] && cpus=$(($(nproc) - first_cpu))
+        [ "$cpus" -le "$(($(nproc) - first_cpu))" ] || continue
+        wrap="taskset -c $first_cpu-$((first_cpu + cpus - 1))"
         paired "file, $cpus" "$file" \
           "cat, file to /dev/null|cat" \
           "qelt, file|$qelt bench-target" \
           "qelt, file, no match|$qelt no-such-name"
       done
       from_file=""
-      wrap=""
+      wrap=$every
       ;;
     threads)
       file=$(stream_file yaml "${SIZE_MB:-300}")
       at_hand=$(nproc)
       for cpus in ${THREAD_CPUS:-2 4 6 all}; do
-        [ "$cpus" = all ] && cpus=$at_hand
-        [ "$cpus" -le "$at_hand" ] || continue
-        wrap="taskset -c 0-$((cpus - 1))"
+        [ "$cpus" = all ] && cpus=$((at_hand - first_cpu))
+        [ "$cpus" -le "$((at_hand - first_cpu))" ] || continue
+        wrap="taskset -c $first_cpu-$((first_cpu + cpus - 1))"
         entries=("qelt, default|$qelt bench-target")
         for ((count = 1; count <= cpus + 1; count++)); do
           entries+=("qelt, QELT_THREADS=$count|env QELT_THREADS=$count $qelt bench-target")
         done
         rows_before=${#rows[@]}
         paired "$cpus CPUs" "$file" "${entries[@]}"
-        # The best count and the default's distance from it.
-        notes+=("$(printf '%s\n' "${rows[@]:$rows_before}" | awk -F'|' -v cpus="$cpus" '
+        # The best count of the curve; the smallest of many noisy medians
+        # is lucky more often than not, so the default and that count are
+        # timed again, alone in pairs, and that ratio is the one quoted.
+        best=$(printf '%s\n' "${rows[@]:$rows_before}" | awk -F'|' '
           { name = $3; gsub(/^ +| +$/, "", name); s = $5 + 0
-            if (name == "qelt, default") d = s
-            else if (best == "" || s < best) { best = s; bname = name } }
-          END { printf "%s CPUs: the default %.3f s, the best (%s) %.3f s: %.2f x the best\n",
-                  cpus, d, bname, best, d / best }')")
+            if (name != "qelt, default" && (best == "" || s < best)) { best = s; count = name } }
+          END { sub(/.*=/, "", count); print count }')
+        rows_before=${#rows[@]}
+        runs_before=$runs
+        runs=$((runs * 3))
+        paired "$cpus, pair" "$file" \
+          "qelt, default|$qelt bench-target" \
+          "qelt, QELT_THREADS=$best|env QELT_THREADS=$best $qelt bench-target"
+        runs=$runs_before
+        notes+=("$(printf '%s\n' "${rows[@]:$rows_before}" | awk -F'|' -v cpus="$cpus" -v best="$best" '
+          { name = $3; gsub(/^ +| +$/, "", name); s = $5 + 0
+            if (name == "qelt, default") d = s; else b = s }
+          END { printf "%s CPUs: the default %.3f s, the curve'"'"'s best (QELT_THREADS=%s) %.3f s, timed again in pairs: %.2f x the best\n",
+                  cpus, d, best, b, d / b }')")
       done
-      wrap=""
+      wrap=$every
       ;;
     json)
       file=$(stream_file json "${JSON_MB:-22}")
@@ -374,7 +396,9 @@ echo
 echo "x cat: the time over cat | cat's through the default 64 KiB pipe; x cat1M:"
 echo "over cat's through a 1 MiB pipe, as qelt widens its own (the fair floor)."
 echo
-echo "| part      | program                    | stream      | seconds  | MB/s     | x cat  | x cat1M | RSS MiB  | RSS/in | status |"
-echo "|-----------|----------------------------|-------------|----------|----------|--------|---------|----------|--------|--------|"
+echo "CPU s: the command's own processor time, user and system, all threads."
+echo
+echo "| part      | program                    | stream      | seconds  | MB/s     | x cat  | x cat1M | CPU s    | RSS MiB  | RSS/in | status |"
+echo "|-----------|----------------------------|-------------|----------|----------|--------|---------|----------|----------|--------|--------|"
 printf '%s\n' "${rows[@]}"
 for line in "${notes[@]}"; do echo "$line"; done

@@ -40,8 +40,8 @@ report=$(mktemp)
 output=$(mktemp)
 trap 'rm -f "$report" "$output"' EXIT
 
-# Prints "SECONDS MAX_RSS_KIB STATUS OUTPUT_BYTES" of one run of qelt on
-# the input file $1 with the arguments after it.
+# Prints "SECONDS MAX_RSS_KIB STATUS CPU_SECONDS OUTPUT_BYTES" of one run
+# of qelt on the input file $1 with the arguments after it.
 run_once() {
   local input=$1
   shift
@@ -91,7 +91,7 @@ echo "== output far beyond the input (budget: 64 MiB + 64 x input)"
 printf '%-26s %10s %8s %9s %12s %s\n' input "input B" seconds "peak MiB" \
   "printed B" status
 for name in deep-items deeper-items anchor-copies; do
-  read -r seconds rss status printed < <(run_once "$data_dir/$name.yaml" flood)
+  read -r seconds rss status _ printed < <(run_once "$data_dir/$name.yaml" flood)
   printf '%-26s %10s %8s %9.1f %12s %s\n' "$name" \
     "$(stat -c %s "$data_dir/$name.yaml")" "$seconds" \
     "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')" "$printed" "$status"

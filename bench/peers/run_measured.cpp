@@ -1,9 +1,11 @@
 // Benchmark helper: runs a command with the caller's standard input and
-// output, then reports its wall-clock seconds and peak resident memory.
+// output, then reports its wall-clock seconds, peak resident memory and the
+// processor time it took.
 //   run_measured REPORT_FILE PROGRAM [ARGS...]
-// writes "SECONDS MAX_RSS_KIB EXIT_STATUS" to REPORT_FILE. The command's
-// own peak comes from wait4, so the time spent in the helper is not counted
-// in the memory figure.
+// writes "SECONDS MAX_RSS_KIB EXIT_STATUS CPU_SECONDS" to REPORT_FILE, the
+// last being user and system time together, of all the command's threads.
+// The command's own figures come from wait4, so the time spent in the
+// helper is not counted in them.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,8 +36,12 @@ int main(int argc, char** argv) {
   std::FILE* report = std::fopen(argv[1], "w");
   if (report == nullptr) return 2;
   const int exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::fprintf(report, "%.6f %ld %d\n", elapsed.count(), usage.ru_maxrss,
-               exit_status);
+  const auto seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) +
+           static_cast<double>(time.tv_usec) / 1e6;
+  };
+  std::fprintf(report, "%.6f %ld %d %.6f\n", elapsed.count(), usage.ru_maxrss,
+               exit_status, seconds(usage.ru_utime) + seconds(usage.ru_stime));
   std::fclose(report);
   return 0;
 }

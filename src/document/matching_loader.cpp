@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "document/match.h"
-#include "reader/same_text.h"
 
 namespace qelt::document {
 
@@ -43,7 +42,10 @@ bool MatchingLoader::on_document_start(const reader::DocumentStart& start) {
           line_break == std::string_view::npos ? 0 : line_break + 1;
     }
   }
-  if (!builder_.on_document_start(start)) return false;
+  if (builder_used_) {
+    if (!builder_.on_document_start(start)) return false;
+    builder_used_ = false;
+  }
   path_.clear();
   build_depth_ = 0;
   document_matches_ = false;
@@ -59,42 +61,13 @@ bool MatchingLoader::on_document_end(const reader::DocumentEnd& end) {
     spans_.push_back(current_);
   }
   ++documents_;
-  builder_.drop_document();
+  if (builder_used_) builder_.drop_document();
   return true;
 }
 
-bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
-  if (building()) return builder_.on_scalar(scalar);
-  builder_.skip_scalar(scalar);
-  if (!at_path_position()) return true;
-  // A node is built only where its kind may decide: a key or a value of
-  // other text than the path's segment or the search value, or a value
-  // where the path goes on, cannot be what the path asks for.
-  if (!path_.empty()) {
-    PathFrame& frame = path_.back();
-    if (!frame.has_key) {
-      frame.has_key = true;
-      frame.candidate = false;
-      if (!reader::same_text(scalar.text, segments_[frame.depth])) return true;
-      // Quoted, it is text; plain, it types as the segment's text does.
-      if (scalar.style != reader::ScalarStyle::plain ||
-          (scalar.tag.form == reader::TagForm::none && !scalar.text.empty())) {
-        frame.candidate = scalar.style != reader::ScalarStyle::plain ||
-                          plain_segment_is_text_[frame.depth] != 0;
-        return true;
-      }
-      frame.has_key = false;
-    } else if (!frame.candidate || frame.depth + 1 < segments_.size() ||
-               !reader::same_text(scalar.text, search_value_)) {
-      frame.has_key = false;
-      if (frame.candidate) frame.matches = false;
-      frame.candidate = false;
-      return true;
-    }
-  }
+void MatchingLoader::complete_scalar(const reader::Scalar& scalar) {
   const Node node = scalar_node(scalar);
   complete(&node, false);
-  return true;
 }
 
 bool MatchingLoader::on_skipped_value(std::uint64_t nodes) {
@@ -104,6 +77,7 @@ bool MatchingLoader::on_skipped_value(std::uint64_t nodes) {
 }
 
 bool MatchingLoader::on_alias(const reader::Alias& alias) {
+  builder_used_ = true;
   if (building()) return builder_.on_alias(alias);
   if (!builder_.skip_alias(alias)) return false;
   if (at_path_position()) {
@@ -113,31 +87,6 @@ bool MatchingLoader::on_alias(const reader::Alias& alias) {
     complete(copied != nullptr ? copied : &bad_value(), false);
   }
   return true;
-}
-
-bool MatchingLoader::on_sequence_start(const reader::CollectionStart& start) {
-  return open(false, start);
-}
-
-bool MatchingLoader::on_sequence_end() {
-  return close(false);
-}
-
-bool MatchingLoader::on_mapping_start(const reader::CollectionStart& start) {
-  return open(true, start);
-}
-
-bool MatchingLoader::on_mapping_end() {
-  return close(true);
-}
-
-std::size_t MatchingLoader::child_depth() const {
-  if (path_.empty()) return 0;
-  const PathFrame& parent = path_.back();
-  const bool on_path = parent.mapping && parent.depth != off_path &&
-                       parent.has_key && parent.candidate;
-  if (!on_path || parent.depth + 1 >= segments_.size()) return off_path;
-  return parent.depth + 1;
 }
 
 bool MatchingLoader::rest_matches(const Node& node, std::size_t from) const {
@@ -170,40 +119,6 @@ void MatchingLoader::complete(const Node* node, bool subtree_matches) {
     frame.matches = node != nullptr ? rest_matches(*node, frame.depth + 1)
                                     : subtree_matches;
   }
-}
-
-bool MatchingLoader::open(bool mapping, const reader::CollectionStart& start) {
-  // An anchored collection is built whole: an alias may copy it anywhere,
-  // the path included, and its node count is the copy's cost.
-  if (building() || !start.anchor.empty()) {
-    ++build_depth_;
-    return mapping ? builder_.on_mapping_start(start)
-                   : builder_.on_sequence_start(start);
-  }
-  builder_.skip_collection_start();
-  PathFrame frame;
-  frame.mapping = mapping;
-  frame.depth = mapping ? child_depth() : off_path;
-  path_.push_back(frame);
-  return true;
-}
-
-bool MatchingLoader::close(bool mapping) {
-  if (building()) {
-    const bool going =
-        mapping ? builder_.on_mapping_end() : builder_.on_sequence_end();
-    --build_depth_;
-    if (going && !building() && at_path_position()) {
-      complete(&builder_.top_node(), false);
-    }
-    return going;
-  }
-  const PathFrame frame = path_.back();
-  path_.pop_back();
-  if (at_path_position()) {
-    complete(nullptr, frame.depth != off_path && frame.matches);
-  }
-  return true;
 }
 
 }  // namespace qelt::document

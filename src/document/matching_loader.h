@@ -16,6 +16,7 @@
 #include "document/loader_builder.h"
 #include "document/node.h"
 #include "reader/events.h"
+#include "reader/same_text.h"
 
 namespace qelt::document {
 
@@ -44,10 +45,14 @@ class MatchingLoader {
   bool on_document_end(const reader::DocumentEnd& end);
   bool on_scalar(const reader::Scalar& scalar);
   bool on_alias(const reader::Alias& alias);
-  bool on_sequence_start(const reader::CollectionStart& start);
-  bool on_sequence_end();
-  bool on_mapping_start(const reader::CollectionStart& start);
-  bool on_mapping_end();
+  bool on_sequence_start(const reader::CollectionStart& start) {
+    return open(false, start);
+  }
+  bool on_sequence_end() { return close(false); }
+  bool on_mapping_start(const reader::CollectionStart& start) {
+    return open(true, start);
+  }
+  bool on_mapping_end() { return close(true); }
   /// Values that cannot lead to the path's node are passed over unread:
   /// those in collections off the path, and those of keys other than the
   /// path's segment; none inside an anchored collection, which is built.
@@ -111,6 +116,7 @@ class MatchingLoader {
   [[nodiscard]] std::size_t child_depth() const;
   [[nodiscard]] bool rest_matches(const Node& node, std::size_t from) const;
   void complete(const Node* node, bool subtree_matches);
+  void complete_scalar(const reader::Scalar& scalar);
   [[nodiscard]] bool open(bool mapping, const reader::CollectionStart& start);
   [[nodiscard]] bool close(bool mapping);
 
@@ -121,6 +127,11 @@ class MatchingLoader {
   std::vector<std::uint8_t> plain_segment_is_text_;
   DocumentList anchored_;  // the anchored nodes of the current document
   DocumentBuilder builder_;
+  // The builder was given an anchored node, or an alias, since the current
+  // document began (or the first is yet to begin). It builds and remembers
+  // nothing else, so a document without anchors leaves it as it found it:
+  // its start and its drop are then skipped.
+  bool builder_used_ = true;
   std::size_t build_depth_ = 0;  // open collections inside anchored ones
   std::vector<PathFrame> path_;
   bool document_matches_ = false;
@@ -130,5 +141,86 @@ class MatchingLoader {
   MatchSpan current_;  // the current document's, its end not known yet
   std::vector<MatchSpan> spans_;
 };
+
+// The handlers of most events of a search, inline in read_stream: keys
+// and values on the path or beside it, and collections beside it.
+inline bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
+  if (building()) return builder_.on_scalar(scalar);
+  if (!scalar.anchor.empty()) builder_used_ = true;
+  builder_.skip_scalar(scalar);
+  if (!at_path_position()) return true;
+  // A node is built only where its kind may decide: a key or a value of
+  // other text than the path's segment or the search value, or a value
+  // where the path goes on, cannot be what the path asks for.
+  if (!path_.empty()) {
+    PathFrame& frame = path_.back();
+    if (!frame.has_key) {
+      frame.has_key = true;
+      frame.candidate = false;
+      if (!reader::same_text(scalar.text, segments_[frame.depth])) return true;
+      // Quoted, it is text; plain, it types as the segment's text does.
+      if (scalar.style != reader::ScalarStyle::plain ||
+          (scalar.tag.form == reader::TagForm::none && !scalar.text.empty())) {
+        frame.candidate = scalar.style != reader::ScalarStyle::plain ||
+                          plain_segment_is_text_[frame.depth] != 0;
+        return true;
+      }
+      frame.has_key = false;
+    } else if (!frame.candidate || frame.depth + 1 < segments_.size() ||
+               !reader::same_text(scalar.text, search_value_)) {
+      frame.has_key = false;
+      if (frame.candidate) frame.matches = false;
+      frame.candidate = false;
+      return true;
+    }
+  }
+  complete_scalar(scalar);
+  return true;
+}
+
+inline std::size_t MatchingLoader::child_depth() const {
+  if (path_.empty()) return 0;
+  const PathFrame& parent = path_.back();
+  const bool on_path = parent.mapping && parent.depth != off_path &&
+                       parent.has_key && parent.candidate;
+  if (!on_path || parent.depth + 1 >= segments_.size()) return off_path;
+  return parent.depth + 1;
+}
+
+inline bool MatchingLoader::open(bool mapping,
+                                 const reader::CollectionStart& start) {
+  // An anchored collection is built whole: an alias may copy it anywhere,
+  // the path included, and its node count is the copy's cost.
+  if (building() || !start.anchor.empty()) {
+    builder_used_ = true;
+    ++build_depth_;
+    return mapping ? builder_.on_mapping_start(start)
+                   : builder_.on_sequence_start(start);
+  }
+  builder_.skip_collection_start();
+  PathFrame frame;
+  frame.mapping = mapping;
+  frame.depth = mapping ? child_depth() : off_path;
+  path_.push_back(frame);
+  return true;
+}
+
+inline bool MatchingLoader::close(bool mapping) {
+  if (building()) {
+    const bool going =
+        mapping ? builder_.on_mapping_end() : builder_.on_sequence_end();
+    --build_depth_;
+    if (going && !building() && at_path_position()) {
+      complete(&builder_.top_node(), false);
+    }
+    return going;
+  }
+  const PathFrame frame = path_.back();
+  path_.pop_back();
+  if (at_path_position()) {
+    complete(nullptr, frame.depth != off_path && frame.matches);
+  }
+  return true;
+}
 
 }  // namespace qelt::document

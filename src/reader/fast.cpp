@@ -16,6 +16,14 @@
 
 namespace qelt::reader {
 
+// At the ':' after a key, ": value" with a value that ends its line, else
+// false. The look for the space is inline: a key that ends its line is
+// asked twice, by fast_key and by fast_step.
+inline bool Parser::fast_value(Frame& frame, Scalar& out) {
+  if (end_ - p_ < 3 || p_[1] != ' ') return false;
+  return fast_line_value(frame, out);
+}
+
 // At the root, or in a block collection awaiting its next line.
 Parser::FastResult Parser::fast_step() {
   if (stack_.empty()) return fast_root_mapping();
@@ -48,9 +56,10 @@ inline std::size_t Parser::line_spaces(const char* line) const {
 
 // The end of a value that ends its line: quoted without escapes or breaks,
 // or plain and not going on on the next line, which would need more than
-// n spaces. nullptr for any other value.
-const char* Parser::fast_value_end(const char* value, std::int64_t n,
-                                   ScalarStyle& style) const {
+// n spaces. nullptr for any other value. Inline: every line's value, read
+// or passed over, comes here.
+[[gnu::always_inline]] inline const char* Parser::fast_value_end(
+    const char* value, std::int64_t n, ScalarStyle& style) const {
   const char* value_end = fast_line_value_end(value, style);
   if (value_end == nullptr || value_end == end_ ||
       style != ScalarStyle::plain) {
@@ -121,6 +130,18 @@ EventKind Parser::fast_close(const char* line) {
   return close_collection();
 }
 
+// A value that ends the key's line, ": value", as fast_value reads it.
+inline bool Parser::skim_line_value(Frame& frame) {
+  ScalarStyle style = ScalarStyle::plain;
+  const char* value_end = fast_value_end(p_ + 2, frame.indent, style);
+  if (value_end == nullptr) return false;
+  p_ = value_end;
+  frame.phase = Phase::key;
+  json_like_ = style != ScalarStyle::plain;
+  multi_line_ = false;
+  return true;
+}
+
 // A later key of the innermost mapping, whose value may come with it. The
 // entries that skim_entries lets pass come before it, each left as its
 // events would leave the reader; the first that cannot pass is read.
@@ -148,13 +169,19 @@ Parser::FastResult Parser::fast_key(Frame& frame) {
     if (line != line_start_) new_line(line);
     p_ = key_end;
     frame.phase = Phase::colon;
-    if (!skims ||
-        same_text(
-            std::string_view(key, static_cast<std::size_t>(key_end - key)),
-            kept_key_) ||
-        !skim_entry()) {
+    if (!skims || same_text(std::string_view(
+                                key, static_cast<std::size_t>(key_end - key)),
+                            kept_key_)) {
       break;
     }
+    // Most values passed over end their key's line, and are read here
+    // without the calls of skim_entry.
+    if (end_ - p_ >= 3 && p_[1] == ' ') {
+      if (!skim_line_value(frame)) break;
+      skimmed_nodes_ += 2;
+      continue;
+    }
+    if (!skim_entry()) break;
   }
   set_fast_key(key, key_end, frame.indent);
   if (fast_value(frame, pending_scalar_)) {
@@ -175,7 +202,7 @@ bool Parser::skim_entry() {
 
 std::optional<std::uint64_t> Parser::skim_key_value() {
   if (end_ - p_ >= 3 && p_[0] == ':' && p_[1] == ' ') {
-    if (!skim_line_value()) return std::nullopt;
+    if (!skim_line_value(top())) return std::nullopt;
     return 1;
   }
   if (!may_skim_value()) return std::nullopt;
@@ -189,7 +216,15 @@ bool Parser::skim_first_entry(std::string_view kept) {
     return false;
   }
   pending_ = EventKind::none;
-  if (!skim_entry()) {
+  // As in fast_key, a value on the key's line is passed over here.
+  bool passed = false;
+  if (end_ - p_ >= 3 && p_[1] == ' ') {
+    passed = skim_line_value(top());
+    if (passed) skimmed_nodes_ += 2;
+  } else {
+    passed = skim_entry();
+  }
+  if (!passed) {
     pending_ = EventKind::scalar;
     return false;
   }
@@ -197,22 +232,8 @@ bool Parser::skim_first_entry(std::string_view kept) {
   return true;
 }
 
-// A value that ends the key's line, ": value", as fast_value reads it.
-bool Parser::skim_line_value() {
-  Frame& frame = top();
-  ScalarStyle style = ScalarStyle::plain;
-  const char* value_end = fast_value_end(p_ + 2, frame.indent, style);
-  if (value_end == nullptr) return false;
-  p_ = value_end;
-  frame.phase = Phase::key;
-  json_like_ = style != ScalarStyle::plain;
-  multi_line_ = false;
-  return true;
-}
-
-// At the ':' after a key: ": value" with a value that ends its line.
-bool Parser::fast_value(Frame& frame, Scalar& out) {
-  if (end_ - p_ < 3 || p_[1] != ' ') return false;
+// The rest of fast_value, p_ at ": ".
+bool Parser::fast_line_value(Frame& frame, Scalar& out) {
   const char* value = p_ + 2;
   ScalarStyle style = ScalarStyle::plain;
   const char* value_end = fast_value_end(value, frame.indent, style);

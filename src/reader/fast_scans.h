@@ -2,6 +2,7 @@
 // inline for the loops of both (fast.cpp, skim.cpp).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 
 #include "base/wide_scan.h"
@@ -30,10 +31,12 @@ namespace fast {
                                                 const char* end) {
 #if defined(QELT_BYTES16)
   if (end - p >= base::wide_floor_16()) {
-    const base::Bytes16 bytes = base::load16(p);
-    const int at = base::first_marked16(base::either16(
-        base::at_most16(bytes, ' ' - 1), base::at_least16(bytes, ' ' + 1)));
-    if (at >= 0) return static_cast<std::size_t>(at);
+    // The first byte that is not a space: one compare for the spaces, the
+    // rest by turning their marks over.
+    const unsigned others =
+        ~base::marks16(base::equal16(base::load16(p), base::splat16(' '))) &
+        0xffffu;
+    if (others != 0) return static_cast<std::size_t>(std::countr_zero(others));
   }
 #endif
   return chars::count_spaces(p, end);
@@ -85,7 +88,7 @@ inline const char* Parser::plain_value_line_end(const char* value) const {
     do {
       const Bytes16 bytes = load16(p);
       const Bytes16 stops =
-          either16(either16(at_most16(bytes, 0x1f), at_least16(bytes, 0x7f)),
+          either16(at_most_or_del16(bytes, 0x1f),
                    either16(equal16(bytes, colon), equal16(bytes, hash)));
       const int at = first_marked16(stops);
       if (at < 0) {

@@ -17,14 +17,6 @@ Parser::Parser(std::string_view input, FastPaths fast_paths)
   stack_.reserve(64);
 }
 
-// The fast paths come first, before any dispatch of the general path.
-EventKind Parser::next_event() {
-  if (fast_paths_ == FastPaths::on && stream_phase_ == StreamPhase::root) {
-    if (const FastResult kind = fast_step()) return *kind;
-  }
-  return step();
-}
-
 EventKind Parser::step() {
   if (!stack_.empty() && stream_phase_ == StreamPhase::root) {
     return step_frame();
@@ -136,14 +128,6 @@ Parser::Failed Parser::fail_at(const char* where, Refusal refusal) {
   }
   pending_ = EventKind::none;
   return Failed{};
-}
-
-bool Parser::push(FrameKind kind, Phase phase, std::int64_t indent) {
-  if (stack_.size() >= max_nesting_depth) {
-    return fail(Refusal::nesting_too_deep);
-  }
-  stack_.push_back(Frame{kind, phase, true, indent});
-  return true;
 }
 
 // In block context a node that ends inside a line (a scalar, an alias or a

@@ -18,11 +18,14 @@
 #include "reader/chars.h"
 #include "reader/events.h"
 #include "reader/key_scout.h"
+#include "reader/limits.h"
 #include "reader/refusals.h"
 #include "reader/scalar_text.h"
 
 namespace qelt::reader {
 
+// The stream's and the documents' events come first, up to document_end:
+// read_stream tells them from the rest so.
 enum class EventKind : std::uint8_t {
   stream_start,
   stream_end,
@@ -208,7 +211,14 @@ class Parser {
     pending_in_second_slot_ = false;
     return kind;
   }
-  EventKind next_event();
+  // The fast paths come first, before any dispatch of the general path.
+  // Inline: every event but a pending one comes through here.
+  EventKind next_event() {
+    if (fast_paths_ == FastPaths::on && stream_phase_ == StreamPhase::root) {
+      if (const FastResult kind = fast_step()) return *kind;
+    }
+    return step();
+  }
   EventKind step();
   EventKind step_frame();
   // What fail() gives: EventKind::failed to a step that returns an event,
@@ -227,7 +237,15 @@ class Parser {
                 static_cast<std::uint64_t>(where - line_start_) + 1};
   }
   [[nodiscard]] Mark mark_before_line(const char* where) const;
-  [[nodiscard]] bool push(FrameKind kind, Phase phase, std::int64_t indent);
+  /// Inline: every collection opens so, and the fast paths open one for
+  /// most documents and most mappings on the path.
+  [[nodiscard]] bool push(FrameKind kind, Phase phase, std::int64_t indent) {
+    if (stack_.size() >= max_nesting_depth) {
+      return fail(Refusal::nesting_too_deep);
+    }
+    stack_.push_back(Frame{kind, phase, true, indent});
+    return true;
+  }
   [[nodiscard]] Frame& top() { return stack_.back(); }
   [[nodiscard]] bool complete_node(bool inline_end);
   [[nodiscard]] bool merge(Properties& into, const Properties& from);
@@ -393,8 +411,9 @@ class Parser {
   EventKind fast_close(const char* line);
   FastResult fast_key(Frame& frame);
   [[nodiscard]] bool skim_entry();
-  [[nodiscard]] bool skim_line_value();
+  [[nodiscard]] bool skim_line_value(Frame& frame);
   [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
+  [[nodiscard]] bool fast_line_value(Frame& frame, Scalar& out);
   EventKind fast_open_mapping(const char* key, const char* key_end,
                               std::int64_t column);
   FastResult fast_nested_collection(Frame& frame);

@@ -152,6 +152,12 @@ std::optional<ReadFailure> read_stream(Parser& parser, H& handler) {
     if (!detail::deliver(kind, parser, handler)) {
       return detail::stopped_by(handler, parser.input(), parser.last_mark());
     }
+    // After the stream's and the documents' own events no collection is
+    // open to pass over.
+    if (kind <= EventKind::document_end) {
+      if (kind == EventKind::stream_end) return std::nullopt;
+      continue;
+    }
     if constexpr (SkippingHandler<H> || EntrySkippingHandler<H>) {
       using Place = Parser::SkimPlace;
       Place place = parser.skim_place();
@@ -181,7 +187,6 @@ std::optional<ReadFailure> read_stream(Parser& parser, H& handler) {
         }
       }
     }
-    if (kind == EventKind::stream_end) return std::nullopt;
   }
 }
 

@@ -313,6 +313,25 @@ TEST(matching_loader, fails_where_the_whole_load_fails) {
        "metadata.name",
        "web",
        {}},
+      // Each document's anchors end with it, whether a document without
+      // any comes between or not, and whatever the anchor held.
+      {"+DOC\n+MAP\n=VAL :x\n+SEQ &a\n=VAL :1\n-SEQ\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :y\n=ALI *a\n-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {}},
+      {"+DOC\n+MAP\n=VAL :x\n=VAL &a :1\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :y\n=VAL :2\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :z\n=ALI *a\n-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {}},
+      {"+DOC\n+MAP\n=VAL :x\n+MAP &a\n=VAL :k\n=VAL :v\n-MAP\n-MAP\n"
+       "-DOC\n+DOC\n+MAP\n=VAL :y\n=VAL :2\n-MAP\n-DOC\n"
+       "+DOC\n+MAP\n=VAL :z\n=VAL &b :3\n=ALI *b\n=ALI *a\n-MAP\n-DOC\n",
+       "metadata.name",
+       "web",
+       {}},
   };
   for (const auto& c : cases) expect_matching_loader_agrees(c);
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -983,6 +985,51 @@ TEST(read_stream, passed_entries_are_judged_as_reading_them_would) {
     std::uint64_t unread = 0;
     EXPECT_EQ(passing_events(input, FastPaths::on, unread),
               passing_events(input, FastPaths::off, unread));
+  }
+}
+
+// The fast paths look at 16 bytes at once for a line's spaces and for the
+// stops of a plain value: they must judge a line alike wherever it falls
+// in the look, read as it is, passed over, and at the very end of a buffer
+// of exactly its own size (the sanitizers catch a look past it).
+TEST(read_stream, fast_lines_are_judged_alike_wherever_their_looks_fall) {
+  // What may end or stop a plain value, or only seem to.
+  constexpr std::string_view stops[] = {
+      "",   " ",  "\t",       ":",    ": ",   ":\t",  "#",
+      " #", "  ", "\xc3\xa9", "\x7f", "\x01", "\x1f", "\r",
+  };
+  std::vector<std::string> inputs;
+  for (std::size_t length = 0; length <= 34; ++length) {
+    for (const std::string_view stop : stops) {
+      const std::string value = std::string(length, 'v') + std::string(stop);
+      for (const std::string& line : {value, value + "w"}) {
+        inputs.push_back("a: " + line + "\nb: c\n");
+        inputs.push_back("a: " + line);
+        inputs.push_back("- " + line + "\n- c\n");
+        inputs.push_back("a:\n  k: x\n  b: " + line + "\n  c: d\n");
+      }
+    }
+  }
+  for (std::size_t spaces = 0; spaces <= 34; ++spaces) {
+    const std::string indent(spaces, ' ');
+    inputs.push_back("a:\n" + indent + "b: c\n" + indent + "d: e\n");
+    inputs.push_back("a:\n" + indent + "b: c\n" + indent + " d: e\n");
+    inputs.push_back("a:\n" + indent + "b: c\n" + indent + "\n");
+    inputs.push_back("a:\n" + indent + "- b\n" + indent + "- c\n");
+    inputs.push_back("a:\n" + indent + "b: c\n" + indent + "\td: e\n");
+    inputs.push_back("a: b\n" + indent);
+  }
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    const std::unique_ptr<char[]> own(new char[input.size()]);
+    std::memcpy(own.get(), input.data(), input.size());
+    const std::string_view exact(own.get(), input.size());
+    EXPECT_EQ(detailed_events(exact, FastPaths::on),
+              detailed_events(exact, FastPaths::off));
+    std::uint64_t unread = 0;
+    std::uint64_t unread_off = 0;
+    EXPECT_EQ(passing_events(exact, FastPaths::on, unread),
+              passing_events(exact, FastPaths::off, unread_off));
   }
 }
 
