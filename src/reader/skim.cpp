@@ -431,7 +431,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
       if (at_colon) {
         // p at a key's ':': a value ending the line, or a collection on
         // the next.
-        if (p[1] == ' ') {
+        if (p[1] != '\n') {
+          if (p[1] != ' ') return false;
           const char* after = value_stop(p + 2);
           if (after == nullptr) after = block_scalar_end(p + 2);
           if (after == nullptr) return false;
@@ -441,7 +442,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
           continue;
         }
         line = p + 2;
-        if (p[1] != '\n' || line >= wide_end || !room()) return false;
+        if (line >= wide_end || !room()) return false;
         text = indented(line, column);
         if (text[0] == '-') {
           if ((text[1] != ' ' && text[1] != '\n') || column < key_indent) {
