@@ -23,6 +23,7 @@ namespace {
 // on the machine's stack.
 constexpr std::size_t skim_depth = 48;
 
+#if defined(QELT_BYTES16)
 // What the first byte of a key or a value may begin, as the glance reads
 // them: plain text (printable ASCII, no indicator), the '-' a value may
 // begin with, a quoted text, or anything else; and, of what a line's text
@@ -51,6 +52,7 @@ constexpr std::array<Lead, 256> leads = make_leads();
 [[nodiscard]] inline Lead lead_of(char c) {
   return leads[static_cast<unsigned char>(c)];
 }
+#endif
 
 // As scan_block_scalar reads them, with less to judge: a header of the
 // style and perhaps a chomping indicator alone on its line, then lines
