@@ -15,6 +15,15 @@ bool is_digit(char c) {
 }  // namespace
 
 EventKind Parser::before_document() {
+  // Most documents of a stream begin at a "---" line right after the last
+  // one: what the loop below would find first there.
+  if (p_ == line_start_ && end_ - p_ >= 4 && p_[0] == '-' && p_[1] == '-' &&
+      p_[2] == '-' && chars::is(p_[3], chars::blank | chars::line_break)) {
+    tab_before_ = false;
+    const char* marker = p_;
+    p_ += 3;
+    return start_document(true, marker);
+  }
   for (;;) {
     skip_to_token();
     // Each document may begin with a byte-order mark.
