@@ -162,7 +162,9 @@ Parser::FastResult Parser::fast_key(Frame& frame) {
       // less would.
       if (frame.indent == 0 && at_document_marker(line)) {
         tab_before_ = false;
-        return fast_close(line);
+        const EventKind closed = fast_close(line);
+        if (stack_.empty()) end_root_at_marker();
+        return closed;
       }
       return declined;
     }

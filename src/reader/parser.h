@@ -322,6 +322,18 @@ class Parser {
   EventKind before_document();
   EventKind start_document(bool explicit_start, const char* where);
   EventKind after_root();
+  /// The root just closed at a document marker that begins its line, p_
+  /// there: at a "---" and without %TAG directives to forget, the
+  /// document's end is all after_root would read, and is left pending.
+  void end_root_at_marker() {
+    if (*p_ != '-' || !tag_directives_.empty() || !tag_handles_.empty()) {
+      return;
+    }
+    stream_phase_ = StreamPhase::before_document;
+    doc_end_ = DocumentEnd{false, mark_at(p_)};
+    ended_at_mark_ = false;
+    pending_ = EventKind::document_end;
+  }
   [[nodiscard]] bool read_directive();
   [[nodiscard]] bool read_tag_directive();
 

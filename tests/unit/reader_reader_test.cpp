@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -1030,6 +1031,89 @@ TEST(read_stream, fast_lines_are_judged_alike_wherever_their_looks_fall) {
     std::uint64_t unread_off = 0;
     EXPECT_EQ(passing_events(exact, FastPaths::on, unread),
               passing_events(exact, FastPaths::off, unread_off));
+  }
+}
+
+// The events of a read that a handler stops after its first `events`, with
+// their places, then where it stopped.
+std::string events_stopped_after(std::string_view input, std::size_t events,
+                                 FastPaths fast_paths) {
+  struct Stopper {
+    EventFormatter formatter{Detail::with_places};
+    std::size_t left;
+    bool go() { return left-- > 0; }
+    bool on_stream_start() { return go() && formatter.on_stream_start(); }
+    bool on_stream_end() { return go() && formatter.on_stream_end(); }
+    bool on_document_start(const DocumentStart& start) {
+      return go() && formatter.on_document_start(start);
+    }
+    bool on_document_end(const DocumentEnd& end) {
+      return go() && formatter.on_document_end(end);
+    }
+    bool on_scalar(const Scalar& scalar) {
+      return go() && formatter.on_scalar(scalar);
+    }
+    bool on_alias(const Alias& alias) {
+      return go() && formatter.on_alias(alias);
+    }
+    bool on_sequence_start(const CollectionStart& start) {
+      return go() && formatter.on_sequence_start(start);
+    }
+    bool on_sequence_end() { return go() && formatter.on_sequence_end(); }
+    bool on_mapping_start(const CollectionStart& start) {
+      return go() && formatter.on_mapping_start(start);
+    }
+    bool on_mapping_end() { return go() && formatter.on_mapping_end(); }
+  } stopper{.left = events};
+  const auto failure = read_stream(input, stopper, fast_paths);
+  std::string text = stopper.formatter.text();
+  if (failure) {
+    text += "failed at " + std::to_string(failure->line) + ":" +
+            std::to_string(failure->column) + " (" +
+            std::to_string(failure->offset) + "): " + failure->message;
+  }
+  return text;
+}
+
+// Where a root mapping ends at a document marker the fast paths end the
+// document with it: the events, their places, and where a handler that
+// stops at any one of them stopped must be the general path's.
+TEST(read_stream, documents_end_alike_at_their_markers) {
+  const std::vector<std::string> inputs = {
+      "a: b\n---\nc: d\n",
+      "a: b\n--- \nc: d\n",
+      "a: b\n---\tc: d\n",
+      "a: b\n--- c\n",
+      "a: b\n--- # c\nd: e\n",
+      "a: b\n---",
+      "a: b\n---\n",
+      "a: b\n---\n---\n",
+      "a:\n  b: c\n---\nd: e\n---\nf:\n- g\n",
+      "a: b\n----\n",
+      "a: b\n---x: y\n",
+      "a: b\n...\n---\nc: d\n",
+      "a: b\n... # c\n--- d\n",
+      "a: b\n\xef\xbb\xbf---\nc: d\n",
+      "a: &x b\n---\nc: *x\n",
+      "%TAG !e! tag:e.com,2000:\n---\na: !e!b c\n---\nd: !e!f g\n",
+      "%TAG !e! tag:e.com,2000:\n---\na: !e!b c\n---\nd: e\n",
+      "- a\n---\n- b\n",
+      "a: b\n  c: d\n---\n",
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    const std::unique_ptr<char[]> own(new char[input.size()]);
+    std::memcpy(own.get(), input.data(), input.size());
+    const std::string_view exact(own.get(), input.size());
+    const std::string whole = detailed_events(exact, FastPaths::on);
+    EXPECT_EQ(whole, detailed_events(exact, FastPaths::off));
+    const auto events =
+        static_cast<std::size_t>(std::count(whole.begin(), whole.end(), '\n'));
+    for (std::size_t stop = 0; stop <= events; ++stop) {
+      SCOPED_TRACE(stop);
+      EXPECT_EQ(events_stopped_after(exact, stop, FastPaths::on),
+                events_stopped_after(exact, stop, FastPaths::off));
+    }
   }
 }
 
