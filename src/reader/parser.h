@@ -320,6 +320,7 @@ class Parser {
 
   // stream.cpp: the stream, its documents and directives.
   EventKind before_document();
+  EventKind read_prefix();
   EventKind start_document(bool explicit_start, const char* where);
   EventKind after_root();
   /// The root just closed at a document marker that begins its line, p_

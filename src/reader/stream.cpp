@@ -16,7 +16,8 @@ bool is_digit(char c) {
 
 EventKind Parser::before_document() {
   // Most documents of a stream begin at a "---" line right after the last
-  // one: what the loop below would find first there.
+  // one, where read_prefix would find nothing before it. Apart, this look
+  // needs none of the registers the loop saves.
   if (p_ == line_start_ && end_ - p_ >= 4 && p_[0] == '-' && p_[1] == '-' &&
       p_[2] == '-' && chars::is(p_[3], chars::blank | chars::line_break)) {
     tab_before_ = false;
@@ -24,6 +25,12 @@ EventKind Parser::before_document() {
     p_ += 3;
     return start_document(true, marker);
   }
+  return read_prefix();
+}
+
+// What may stand before a document: blank lines, comments, directives,
+// "..." lines and byte-order marks, up to where it begins.
+EventKind Parser::read_prefix() {
   for (;;) {
     skip_to_token();
     // Each document may begin with a byte-order mark.
