@@ -123,11 +123,27 @@ inline const char* Parser::fast_next_line(std::int64_t indent,
   return line_start_;
 }
 
-// Moves to the line that ends the innermost collection.
+// Moves to the line that ends the innermost collection, a block one, and
+// closes it as close_collection would: its parent's phase moves on here
+// when the collection was a value or an entry, as it mostly is.
 EventKind Parser::fast_close(const char* line) {
   if (line != line_start_) new_line(line);
   p_ = line + line_spaces(line);
-  return close_collection();
+  const EventKind end = top().kind == FrameKind::block_sequence
+                            ? EventKind::sequence_end
+                            : EventKind::mapping_end;
+  stack_.pop_back();
+  json_like_ = false;
+  if (stack_.empty()) {
+    stream_phase_ = StreamPhase::after_root;
+  } else if (Frame& parent = top(); parent.phase == Phase::value_node) {
+    parent.phase = Phase::key;
+  } else if (parent.phase == Phase::entry_node) {
+    parent.phase = Phase::entry;
+  } else if (!complete_node(false)) {
+    return EventKind::failed;
+  }
+  return end;
 }
 
 // A value that ends the key's line, ": value", as fast_value reads it.
