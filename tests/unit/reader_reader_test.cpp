@@ -686,6 +686,11 @@ TEST(read_stream, fast_paths_give_the_events_of_the_general_path) {
       "a:\n-\tb\n",
       "- a: b\n  c:\n  - d\n",
       "a: -b\nc:\n- --d=1\n- -\n- -:\n- -: e\n- - f\n- ---\n- -\tg\n",
+      // Collections that end as keys, entries and values of others.
+      "? a: b\n  c: d\n: e\n",
+      "? - a\n  - b\n: - c\n",
+      "- - a\n  - b\n- c: d\n  e: f\n- g\n",
+      "a:\n  b:\n  - c\n  d:\n    e: f\ng: h\n",
       // Values past 16 bytes, and what ends them or makes them go on.
       "a: Welcome to app-0001, tier frontend.\nb: 0.0.0.0:8080 and more text\n"
       "c: text with a#hash and more text\nk: sixteen bytes..\n"
