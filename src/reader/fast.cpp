@@ -3,6 +3,7 @@
 // "key":value, read straight from the bytes. Each takes only what it can
 // judge at a glance and otherwise declines, leaving the input untouched for
 // the general path, which gives the same events.
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -210,9 +211,13 @@ Parser::FastResult Parser::fast_key(Frame& frame) {
 }
 
 // Passes over the value of the key just read, p_ at its ':', counting it
-// with its key; false, the input untouched, when it must be read.
+// with its key; false, the input untouched, when it must be read. Its
+// callers have passed over a value on the key's line, and have read the
+// key where skim_value may follow it but for the ':' ending the line.
 bool Parser::skim_entry() {
-  const std::optional<std::uint64_t> nodes = skim_key_value();
+  if (end_ - p_ < 4 || p_[0] != ':' || p_[1] != '\n') return false;
+  assert(may_skim_value());
+  const std::optional<std::uint64_t> nodes = skim_value();
   if (!nodes) return false;
   skimmed_nodes_ += 1 + *nodes;
   return true;
