@@ -52,17 +52,12 @@ bool MatchingLoader::on_document_start(const reader::DocumentStart& start) {
   return true;
 }
 
-bool MatchingLoader::on_document_end(const reader::DocumentEnd& end) {
-  if (document_matches_) {
-    positions_.push_back(documents_);
-    // The document ends where its "..." or the next "---" begins, or at
-    // the input's end: after a whole line, read alone as it was read here.
-    current_.end = static_cast<std::size_t>(end.mark.offset);
-    spans_.push_back(current_);
-  }
-  ++documents_;
-  if (builder_used_) builder_.drop_document();
-  return true;
+void MatchingLoader::note_match(const reader::DocumentEnd& end) {
+  positions_.push_back(documents_);
+  // The document ends where its "..." or the next "---" begins, or at
+  // the input's end: after a whole line, read alone as it was read here.
+  current_.end = static_cast<std::size_t>(end.mark.offset);
+  spans_.push_back(current_);
 }
 
 void MatchingLoader::complete_scalar(const reader::Scalar& scalar) {

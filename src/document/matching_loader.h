@@ -42,7 +42,12 @@ class MatchingLoader {
   bool on_stream_start() { return true; }
   bool on_stream_end() { return true; }
   bool on_document_start(const reader::DocumentStart& start);
-  bool on_document_end(const reader::DocumentEnd& end);
+  bool on_document_end(const reader::DocumentEnd& end) {
+    if (document_matches_) note_match(end);
+    ++documents_;
+    if (builder_used_) builder_.drop_document();
+    return true;
+  }
   bool on_scalar(const reader::Scalar& scalar);
   bool on_alias(const reader::Alias& alias);
   bool on_sequence_start(const reader::CollectionStart& start) {
@@ -117,6 +122,7 @@ class MatchingLoader {
   [[nodiscard]] bool rest_matches(const Node& node, std::size_t from) const;
   void complete(const Node* node, bool subtree_matches);
   void complete_scalar(const reader::Scalar& scalar);
+  void note_match(const reader::DocumentEnd& end);
   [[nodiscard]] bool open(bool mapping, const reader::CollectionStart& start);
   [[nodiscard]] bool close(bool mapping);
 
