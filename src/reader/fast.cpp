@@ -271,9 +271,30 @@ bool Parser::fast_line_value(Frame& frame, Scalar& out) {
 // line; the parent's phase must already await the node.
 EventKind Parser::fast_open_mapping(const char* key, const char* key_end,
                                     std::int64_t column) {
+  // With room on the stack the frame goes on it here, needing no call;
+  // else push grows the stack, or fails at the nesting limit.
+  if (stack_.size() == stack_.capacity() ||
+      stack_.size() >= max_nesting_depth) {
+    return push_and_open_mapping(key, key_end, column);
+  }
+  stack_.push_back(Frame{FrameKind::block_mapping, Phase::colon, true, column});
+  return fast_mapping_start(key, key_end, column);
+}
+
+EventKind Parser::push_and_open_mapping(const char* key, const char* key_end,
+                                        std::int64_t column) {
+  // At the nesting limit the general path fails after reading the key.
+  p_ = key_end;
   if (!push(FrameKind::block_mapping, Phase::colon, column)) {
     return EventKind::failed;
   }
+  return fast_mapping_start(key, key_end, column);
+}
+
+// The start of the mapping just pushed, and its first key, pending.
+inline EventKind Parser::fast_mapping_start(const char* key,
+                                            const char* key_end,
+                                            std::int64_t column) {
   collection_ =
       CollectionStart{{},
                       {},

@@ -429,6 +429,11 @@ class Parser {
   [[nodiscard]] bool fast_line_value(Frame& frame, Scalar& out);
   EventKind fast_open_mapping(const char* key, const char* key_end,
                               std::int64_t column);
+  [[gnu::noinline]] EventKind push_and_open_mapping(const char* key,
+                                                    const char* key_end,
+                                                    std::int64_t column);
+  EventKind fast_mapping_start(const char* key, const char* key_end,
+                               std::int64_t column);
   FastResult fast_nested_collection(Frame& frame);
   FastResult fast_root_mapping();
   FastResult fast_entry(Frame& frame);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -543,6 +544,41 @@ TEST(read_stream, nesting_is_bounded) {
     const auto failure = read_stream(yaml, deep_recorder);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->line, 1u);
+  }
+
+  // Block collections opened where the fast paths open them, as a value
+  // and as a sequence's entry, at the limit and one past it: both paths
+  // give the same events, and fail at the same place.
+  std::vector<std::pair<std::string, bool>> cases;
+  for (const std::size_t depth : {limit - 1, limit}) {
+    const std::size_t sequences = depth - 1;
+    std::string value;
+    for (std::size_t i = 0; i < sequences; ++i) value += "- ";
+    value += "a:\n" + std::string(2 * sequences + 1, ' ') + "b: c\n";
+    cases.emplace_back(value, depth == limit);
+    std::string sequence;
+    for (std::size_t i = 0; i < sequences; ++i) sequence += "- ";
+    sequence += "a:\n" + std::string(2 * sequences, ' ') + "- b\n";
+    cases.emplace_back(sequence, depth == limit);
+    std::string entry;
+    for (std::size_t i = 0; i < depth; ++i) entry += "- ";
+    entry += "x\n" + std::string(2 * (depth - 1), ' ') + "- a: b\n";
+    cases.emplace_back(entry, depth == limit);
+  }
+  for (const auto& [yaml, fails] : cases) {
+    SCOPED_TRACE(yaml.substr(yaml.size() - 20));
+    EventFormatter on;
+    EventFormatter off;
+    const auto failure = read_stream(yaml, on, FastPaths::on);
+    const auto failure_off = read_stream(yaml, off, FastPaths::off);
+    EXPECT_EQ(on.text(), off.text());
+    ASSERT_EQ(failure.has_value(), fails);
+    ASSERT_EQ(failure_off.has_value(), fails);
+    if (fails) {
+      EXPECT_EQ(failure->line, 2u);
+      EXPECT_EQ(failure->line, failure_off->line);
+      EXPECT_EQ(failure->column, failure_off->column);
+    }
   }
 }
 
