@@ -31,6 +31,10 @@ EventKind Parser::step() {
       return block_node(BlockSlot{});
     case StreamPhase::after_root:
       return after_root();
+    case StreamPhase::start_at_marker:
+      stream_phase_ = StreamPhase::root;
+      p_ += 3;
+      return EventKind::document_start;
     case StreamPhase::ended:
       return EventKind::stream_end;
     case StreamPhase::failed:

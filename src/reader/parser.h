@@ -142,6 +142,7 @@ class Parser {
     before_document,  // directives, "---", "..." or a bare document's content
     root,             // the document's root node comes next
     after_root,       // its end comes next
+    start_at_marker,  // the next document's start, made already
     ended,
     failed,
   };
@@ -325,14 +326,16 @@ class Parser {
   EventKind after_root();
   /// The root just closed at a document marker that begins its line, p_
   /// there: at a "---" and without %TAG directives to forget, the
-  /// document's end is all after_root would read, and is left pending.
+  /// document's end is all after_root would read, and is left pending;
+  /// the next one's start is all before_document would read, and step
+  /// gives it, the reader staying at the marker until then.
   void end_root_at_marker() {
     if (*p_ != '-' || !tag_directives_.empty() || !tag_handles_.empty()) {
       return;
     }
-    stream_phase_ = StreamPhase::before_document;
     doc_end_ = DocumentEnd{false, mark_at(p_)};
-    ended_at_mark_ = false;
+    static_cast<void>(start_document(true, p_));
+    stream_phase_ = StreamPhase::start_at_marker;
     pending_ = EventKind::document_end;
   }
   [[nodiscard]] bool read_directive();
