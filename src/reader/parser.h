@@ -329,15 +329,7 @@ class Parser {
   /// document's end is all after_root would read, and is left pending;
   /// the next one's start is all before_document would read, and step
   /// gives it, the reader staying at the marker until then.
-  void end_root_at_marker() {
-    if (*p_ != '-' || !tag_directives_.empty() || !tag_handles_.empty()) {
-      return;
-    }
-    doc_end_ = DocumentEnd{false, mark_at(p_)};
-    static_cast<void>(start_document(true, p_));
-    stream_phase_ = StreamPhase::start_at_marker;
-    pending_ = EventKind::document_end;
-  }
+  void end_root_at_marker();
   [[nodiscard]] bool read_directive();
   [[nodiscard]] bool read_tag_directive();
 

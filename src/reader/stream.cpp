@@ -85,6 +85,16 @@ EventKind Parser::start_document(bool explicit_start, const char* where) {
   return EventKind::document_start;
 }
 
+void Parser::end_root_at_marker() {
+  if (*p_ != '-' || !tag_directives_.empty() || !tag_handles_.empty()) {
+    return;
+  }
+  doc_end_ = DocumentEnd{false, mark_at(p_)};
+  static_cast<void>(start_document(true, p_));
+  stream_phase_ = StreamPhase::start_at_marker;
+  pending_ = EventKind::document_end;
+}
+
 EventKind Parser::after_root() {
   skip_to_token();
   tag_directives_.clear();
