@@ -193,14 +193,7 @@ Parser::FastResult Parser::fast_key(Frame& frame) {
                             kept_key_)) {
       break;
     }
-    // Most values passed over end their key's line, and are read here
-    // without the calls of skim_entry.
-    if (end_ - p_ >= 3 && p_[1] == ' ') {
-      if (!skim_line_value(frame)) break;
-      skimmed_nodes_ += 2;
-      continue;
-    }
-    if (!skim_entry()) break;
+    if (!skim_entry(frame)) break;
   }
   set_fast_key(key, key_end, frame.indent);
   if (fast_value(frame, pending_scalar_)) {
@@ -212,9 +205,19 @@ Parser::FastResult Parser::fast_key(Frame& frame) {
 
 // Passes over the value of the key just read, p_ at its ':', counting it
 // with its key; false, the input untouched, when it must be read. Its
-// callers have passed over a value on the key's line, and have read the
-// key where skim_value may follow it but for the ':' ending the line.
-bool Parser::skim_entry() {
+// callers have read the key where skim_value may follow it but for the
+// ':' ending the line. Inline: most values passed over end their key's
+// line, and are read here without a call.
+inline bool Parser::skim_entry(Frame& frame) {
+  if (end_ - p_ >= 3 && p_[1] == ' ') {
+    if (!skim_line_value(frame)) return false;
+    skimmed_nodes_ += 2;
+    return true;
+  }
+  return skim_block_entry();
+}
+
+bool Parser::skim_block_entry() {
   if (end_ - p_ < 4 || p_[0] != ':' || p_[1] != '\n') return false;
   assert(may_skim_value());
   const std::optional<std::uint64_t> nodes = skim_value();
@@ -239,15 +242,7 @@ bool Parser::skim_first_entry(std::string_view kept) {
     return false;
   }
   pending_ = EventKind::none;
-  // As in fast_key, a value on the key's line is passed over here.
-  bool passed = false;
-  if (end_ - p_ >= 3 && p_[1] == ' ') {
-    passed = skim_line_value(top());
-    if (passed) skimmed_nodes_ += 2;
-  } else {
-    passed = skim_entry();
-  }
-  if (!passed) {
+  if (!skim_entry(top())) {
     pending_ = EventKind::scalar;
     return false;
   }

@@ -418,7 +418,8 @@ class Parser {
                                            bool& ends) const;
   EventKind fast_close(const char* line);
   FastResult fast_key(Frame& frame);
-  [[nodiscard]] bool skim_entry();
+  [[nodiscard]] bool skim_entry(Frame& frame);
+  [[nodiscard]] bool skim_block_entry();
   [[nodiscard]] bool skim_line_value(Frame& frame);
   [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
   [[nodiscard]] bool fast_line_value(Frame& frame, Scalar& out);

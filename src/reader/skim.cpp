@@ -120,13 +120,21 @@ const char* block_scalar_end(const char* p, std::int64_t n, const char* end,
   return line;
 }
 
+// Where the looks of a pass that starts at p end. For a line that begins
+// before it, 16 bytes can be read from anywhere in its first 64 and from
+// anywhere before it, and the fast paths' loops of 16 bytes would still be
+// taking 16 at a time there; with those loops off, no line begins before
+// it.
+const char* wide_end_from(const char* p, const char* end) {
+  return end - p - 112 >= base::wide_floor_16() ? end - 96 : p;
+}
+
 }  // namespace
 
 const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
                                       std::uint64_t& lines,
                                       const char*& line_start) const {
-  const char* const wide_end =
-      end_ - p - 112 >= base::wide_floor_16() ? end_ - 96 : p;
+  const char* const wide_end = wide_end_from(p, end_);
   std::uint64_t crossed = 0;
   const char* last = nullptr;
   const char* after = block_scalar_end(p, n, end_, wide_end, crossed, last);
@@ -178,13 +186,8 @@ std::optional<std::uint64_t> Parser::skim_value() {
 
   // The scans of a line, each a look at the 16 bytes from where it starts
   // that gives the answer of the fast paths' scan when it finds what ends
-  // the line's most common texts; else that scan. For a line that begins
-  // before wide_end, 16 bytes can be read from anywhere in its first 64 and
-  // from anywhere before wide_end, and the fast paths' loops of 16 bytes
-  // would still be taking 16 at a time there; with those loops off, no line
-  // begins before it.
-  const char* const wide_end =
-      end_ - p - 112 >= base::wide_floor_16() ? end_ - 96 : p;
+  // the line's most common texts; else that scan.
+  const char* const wide_end = wide_end_from(p, end_);
   const auto text_of = [this, wide_end](const char* line) -> const char* {
 #if defined(QELT_BYTES16)
     if (line < wide_end) {
@@ -258,25 +261,31 @@ std::optional<std::uint64_t> Parser::skim_value() {
       column = std::countr_zero(~spaces);
       return line + column;
     };
-    // Where next_plain_stop ends the plain key at key, where that is ASCII;
-    // key itself where no plain key begins there (the same look tells for
-    // all but the indicators); else nullptr.
-    const auto key_stop = [&](const char* key) -> const char* {
+    // The first byte from a plain key's start on that is no printable
+    // ASCII or is a ':', where one is found before wide_end; else nullptr.
+    const auto first_key_stop = [&](const char* key) -> const char* {
       const auto stops_at = [&](const char* from) {
         const Bytes16 bytes = load16(from);
         return marks16(
             either16(outside16(bytes, '!', '~'), equal16(bytes, colon)));
       };
-      if (lead_of(*key) != Lead::plain) return key;
       unsigned stops = stops_at(key);
       const char* from = key;
-      while (stops == 0) {
-        from += 16;
-        if (from >= wide_end) return nullptr;
-        stops = stops_at(from);
-      }
-      const char* stop = from + std::countr_zero(stops);
-      return static_cast<unsigned char>(*stop) < 0x80 ? stop : nullptr;
+      while (stops == 0) [[unlikely]] {
+          from += 16;
+          if (from >= wide_end) return nullptr;
+          stops = stops_at(from);
+        }
+      return from + std::countr_zero(stops);
+    };
+    // Where next_plain_stop ends the plain key at key, where that is ASCII;
+    // key itself where no plain key begins there; else nullptr.
+    const auto key_stop = [&](const char* key) -> const char* {
+      if (lead_of(*key) != Lead::plain) return key;
+      const char* stop = first_key_stop(key);
+      return stop != nullptr && static_cast<unsigned char>(*stop) < 0x80
+                 ? stop
+                 : nullptr;
     };
     // Where fast_line_value_end ends the value at value, where its scan
     // goes to the line's break 16 bytes at a time; else nullptr.
@@ -343,21 +352,9 @@ std::optional<std::uint64_t> Parser::skim_value() {
     // Where a plain key at key ends with its ':', for a line of a mapping;
     // else nullptr.
     const auto key_colon = [&](const char* key) -> const char* {
-      const auto stops_at = [&](const char* from) {
-        const Bytes16 bytes = load16(from);
-        return marks16(
-            either16(outside16(bytes, '!', '~'), equal16(bytes, colon)));
-      };
       if (lead_of(*key) != Lead::plain) return nullptr;
-      unsigned stops = stops_at(key);
-      const char* from = key;
-      while (stops == 0) [[unlikely]] {
-          from += 16;
-          if (from >= wide_end) return nullptr;
-          stops = stops_at(from);
-        }
-      const char* stop = from + std::countr_zero(stops);
-      return *stop == ':' ? stop : nullptr;
+      const char* stop = first_key_stop(key);
+      return stop != nullptr && *stop == ':' ? stop : nullptr;
     };
     // At a key's ':', most often a value ending the line, taken in the
     // step of its key; else the step at the ':' judges it.
@@ -370,10 +367,11 @@ std::optional<std::uint64_t> Parser::skim_value() {
         }
       }
     };
-    // As skim_block_scalar takes a block scalar at header, where all its
+    // As block_scalar_end takes a block scalar at header, where all its
     // lines are ASCII text and begin before wide_end: the break of its
-    // last line, moved to; else nullptr, for that pass to judge it.
-    const auto block_scalar_end = [&](const char* header) -> const char* {
+    // last line, moved to; else nullptr, for the loop below to judge it.
+    // Its own loop, not a call: the glance keeps its state in registers.
+    const auto ascii_block_scalar_end = [&](const char* header) -> const char* {
       if (*header != '|' && *header != '>') return nullptr;
       const char* q = header + 1;
       if (*q == '-' || *q == '+') ++q;
@@ -436,7 +434,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
         if (p[1] != '\n') {
           if (p[1] != ' ') return false;
           const char* after = value_stop(p + 2);
-          if (after == nullptr) after = block_scalar_end(p + 2);
+          if (after == nullptr) after = ascii_block_scalar_end(p + 2);
           if (after == nullptr) return false;
           ++nodes;
           p = after;

@@ -18,8 +18,7 @@ EventKind Parser::before_document() {
   // Most documents of a stream begin at a "---" line right after the last
   // one, where read_prefix would find nothing before it. Apart, this look
   // needs none of the registers the loop saves.
-  if (p_ == line_start_ && end_ - p_ >= 4 && p_[0] == '-' && p_[1] == '-' &&
-      p_[2] == '-' && chars::is(p_[3], chars::blank | chars::line_break)) {
+  if (p_ == line_start_ && at_document_marker(p_) && *p_ == '-') {
     tab_before_ = false;
     const char* marker = p_;
     p_ += 3;
