@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/wide_scan.h"
+#include "base/wide_scan32.h"
 
 namespace qelt::base {
 namespace {
@@ -46,11 +47,61 @@ std::size_t character_length(const unsigned char* text, std::size_t at,
   return 0;
 }
 
+#if defined(QELT_BYTES32)
+// The first byte of the 32 from p on that is from 0x80 up, or -1.
+[[nodiscard]] QELT_AVX2 inline int first_high32(const char* p) {
+  const std::uint32_t high = base::marks32(load32(p));
+  return high == 0 ? -1 : __builtin_ctz(high);
+}
+
+// As skip_ascii, 128 bytes a step while as many are left, then 32: the
+// first byte from 0x80 up, or where fewer than 32 are left.
+QELT_AVX2 std::size_t skip_ascii32(const unsigned char* bytes, std::size_t at,
+                                   std::size_t size) {
+  const char* block = reinterpret_cast<const char*>(bytes + at);
+  if (size - at >= 128) {
+    const char* const last = reinterpret_cast<const char*>(bytes + size - 128);
+    do {
+      if (any_marked32(
+              either32(either32(either32(load32(block), load32(block + 32)),
+                                load32(block + 64)),
+                       load32(block + 96)))) {
+        int first = first_high32(block);
+        while (first < 0) {
+          block += 32;
+          first = first_high32(block);
+        }
+        return static_cast<std::size_t>(block + first -
+                                        reinterpret_cast<const char*>(bytes));
+      }
+      block += 128;
+    } while (block <= last);
+  }
+  const char* const last = reinterpret_cast<const char*>(bytes + size);
+  while (last - block >= 32) {
+    const int first = first_high32(block);
+    if (first >= 0) {
+      return static_cast<std::size_t>(block + first -
+                                      reinterpret_cast<const char*>(bytes));
+    }
+    block += 32;
+  }
+  return static_cast<std::size_t>(block - reinterpret_cast<const char*>(bytes));
+}
+#endif
+
 // The first position at or after at that holds a byte from 0x80 up, or
 // from which fewer than 16 bytes are left: ASCII goes 64 bytes a step,
 // then 16; whatever is left is the caller's, a byte at a time.
 std::size_t skip_ascii(const unsigned char* bytes, std::size_t at,
                        std::size_t size) {
+#if defined(QELT_BYTES32)
+  if (size - at >= static_cast<std::size_t>(wide_floor_32())) {
+    at = skip_ascii32(bytes, at, size);
+    // It stops short of the last 32 bytes only at a byte from 0x80 up.
+    if (size - at >= 32) return at;
+  }
+#endif
 #if defined(QELT_BYTES16)
   if (size - at >= static_cast<std::size_t>(wide_floor_64())) {
     const std::size_t end_64 = size - 63;

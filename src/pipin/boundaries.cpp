@@ -1,10 +1,12 @@
 #include "pipin/boundaries.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/utf8.h"
 #include "base/wide_scan.h"
+#include "base/wide_scan32.h"
 
 namespace qelt::pipin {
 namespace {
@@ -51,29 +53,108 @@ bool is_dash_or_dot_line(const char* at) {
   return is_break(at[0]) && (at[1] == '-' || at[1] == '.');
 }
 
+// The wide searches below find the places where a byte from 0x08 to 0x0F
+// (a line break, a tab, a few controls) is followed by one from "(" to "/"
+// ("-" and "." among them): each byte XOR 0x08 and the next one XOR "-",
+// OR'ed, is below 8 just there. Wider than asked, so every hit is checked,
+// and two XORs on what is loaded, which a VEX form takes from memory.
+
+#if defined(QELT_BYTES32)
+// The 32 positions from p on, below 8 where a hit may be (lambdas would
+// not take the function's target, so these are functions of their own).
+[[nodiscard]] QELT_AVX2 inline base::Bytes32 misses32(const char* p) {
+  using namespace base;
+  return either32(apart32(load32(p), splat32(0x08)),
+                  apart32(load32(p + 1), splat32('-')));
+}
+
+[[nodiscard]] QELT_AVX2 inline int first_hit32(const char* p) {
+  const std::uint32_t hits =
+      ~base::marks32(base::at_least32(misses32(p), 0x08));
+  return hits == 0 ? -1 : __builtin_ctz(hits);
+}
+
+// From at on, 128 bytes a step while 129 are left, then 32 while 33 are:
+// the first hit, or where fewer are left.
+QELT_AVX2 std::size_t find_dash_or_dot_line32(const char* data, std::size_t at,
+                                              std::size_t size) {
+  using namespace base;
+  const auto misses = misses32;
+  const auto first_hit = first_hit32;
+  if (size - at > 128) {
+    // Step by a pointer, which the loop's one compare then takes.
+    const char* block = data + at;
+    const char* const last = data + size - 129;
+    for (;;) {
+      const Bytes32 least =
+          least32(least32(misses(block), misses(block + 32)),
+                  least32(misses(block + 64), misses(block + 96)));
+      if (all_marked32(at_least32(least, 0x08))) {
+        block += 128;
+        if (block > last) break;
+        continue;
+      }
+      int first = first_hit(block);
+      while (first < 0) {
+        block += 32;
+        first = first_hit(block);
+      }
+      block += first;
+      if (is_dash_or_dot_line(block))
+        return static_cast<std::size_t>(block - data);
+      ++block;  // a tab before "-", say, or a line break before ","
+      if (block > last) break;
+    }
+    at = static_cast<std::size_t>(block - data);
+  }
+  while (size - at > 32) {
+    const int first = first_hit(data + at);
+    if (first < 0) {
+      at += 32;
+      continue;
+    }
+    at += static_cast<std::size_t>(first);
+    if (is_dash_or_dot_line(data + at)) return at;
+    ++at;
+  }
+  return at;
+}
+#endif
+
+#if defined(QELT_BYTES16)
+// Whether a byte of a is below 8.
+bool any_below_8(base::Bytes16 a) {
+#if defined(__SSE2__)
+  return base::marks16(base::at_least16(a, 0x08)) != 0xffff;
+#else
+  return vminvq_u8(a) < 0x08;
+#endif
+}
+#endif
+
 // The first position at or after from where a line break is followed by
 // "-" or ".", or npos; the byte after the last one of text is not looked at.
 std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
   const char* data = text.data();
   const std::size_t size = text.size();
   std::size_t at = from;
+#if defined(QELT_BYTES32)
+  if (size - at >= static_cast<std::size_t>(base::wide_floor_32())) {
+    at = find_dash_or_dot_line32(data, at, size);
+    if (at + 1 < size && is_dash_or_dot_line(data + at)) return at;
+  }
+#endif
 #if defined(QELT_BYTES16)
   using namespace base;
-  // The tests give 0 where a byte passes, so that one OR joins two and a
-  // minimum joins a block: a byte's excess over '\r' is 0 for 0x00-0x0D,
-  // the line breaks and the controls below them; the next byte's bits
-  // apart from '-' are at most 3 for ",", "-", "." and "/". Wider than
-  // asked, so every hit is checked.
+  const Bytes16 eight = splat16(0x08);
   const Bytes16 dash = splat16('-');
   const Bytes16 zero = splat16(0);
-  // The 16 positions from p on, 0 where a byte like a line break is
-  // followed by one like "-" or ".": two loads, the second one further.
+  // The 16 positions from p on, below 8 where a hit may be.
   const auto misses = [&](const char* p) {
-    return either16(excess16(load16(p), '\r'),
-                    excess16(apart16(load16(p + 1), dash), 0x03));
+    return either16(apart16(load16(p), eight), apart16(load16(p + 1), dash));
   };
   const auto first_hit = [&](const char* p) {
-    return first_marked16(equal16(misses(p), zero));
+    return first_marked16(equal16(excess16(misses(p), 0x07), zero));
   };
   // Blocks of 64 while 65 bytes are left, then of 16 while 17 are.
   const auto floor_64 = static_cast<std::size_t>(wide_floor_64());
@@ -83,7 +164,7 @@ std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
     const Bytes16 least = least16(
         least16(least16(misses(block), misses(block + 16)), misses(block + 32)),
         misses(block + 48));
-    if (!any_marked16(equal16(least, zero))) {
+    if (!any_below_8(least)) {
       at += 64;
       continue;
     }

@@ -7,8 +7,28 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "base/wide_scan.h"
+#include "base/wide_scan32.h"
 
 namespace {
+
+// Runs check once with each width of block this machine's scans have (32
+// bytes with AVX2, and 16), or once when the tests run byte at a time.
+template <typename Check>
+void for_each_width(Check check) {
+  using qelt::base::WideWidth;
+  if (qelt::base::wide_scans() == qelt::base::WideScans::off) {
+    check();
+    return;
+  }
+  for (const WideWidth width : {WideWidth::bytes32, WideWidth::bytes16}) {
+    if (!qelt::base::set_wide_width(width)) continue;
+    SCOPED_TRACE(width == WideWidth::bytes32 ? "32 bytes" : "16 bytes");
+    check();
+  }
+  // Back to the widest, which the machine chose (16 where it lacks 32).
+  static_cast<void>(qelt::base::set_wide_width(WideWidth::bytes32));
+}
 
 struct Utf8Case {
   std::string_view text;
@@ -36,10 +56,12 @@ TEST(is_valid_utf8, accepts_well_formed_and_rejects_the_rest) {
       {"0123456789abcdef\xe2\x80"sv, false},  // cut after the wide path
       {"0123456789abcdef0123\xff"sv, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.text));
-    EXPECT_EQ(qelt::base::is_valid_utf8(c.text), c.valid);
-  }
+  for_each_width([&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.text));
+      EXPECT_EQ(qelt::base::is_valid_utf8(c.text), c.valid);
+    }
+  });
 }
 
 TEST(valid_utf8_prefix, stops_before_the_first_bad_character) {
@@ -54,46 +76,53 @@ std::size_t prefix_alone(std::string_view text) {
   return qelt::base::valid_utf8_prefix({copy.data(), copy.size()});
 }
 
-// ASCII goes 64 bytes a step and then 16: a bad byte at any place of a
-// block, or of the bytes after the last one, stops the check right there.
+// ASCII goes 128 or 64 bytes a step, then 32 or 16: a bad byte at any
+// place of a block, or of the bytes after the last one, stops the check
+// right there.
 TEST(valid_utf8_prefix, finds_a_bad_byte_at_every_place_of_a_block) {
-  for (const std::size_t size : {15UL, 16UL, 63UL, 64UL, 65UL, 130UL}) {
-    for (std::size_t at = 0; at < size; ++at) {
-      for (const char bad : {'\x80', '\xff', '\xc3'}) {
-        SCOPED_TRACE(testing::Message() << size << " bytes, bad at " << at
-                                        << ": " << int(bad & 0xff));
-        std::string text(size, 'a');
-        text[at] = bad;
-        // 0xc3 begins a character that 'a' does not go on.
-        EXPECT_EQ(prefix_alone(text), at);
+  for_each_width([] {
+    for (const std::size_t size :
+         {15UL, 16UL, 31UL, 32UL, 33UL, 63UL, 64UL, 65UL, 127UL, 128UL, 129UL,
+          130UL, 160UL, 257UL}) {
+      for (std::size_t at = 0; at < size; ++at) {
+        for (const char bad : {'\x80', '\xff', '\xc3'}) {
+          SCOPED_TRACE(testing::Message() << size << " bytes, bad at " << at
+                                          << ": " << int(bad & 0xff));
+          std::string text(size, 'a');
+          text[at] = bad;
+          // 0xc3 begins a character that 'a' does not go on.
+          EXPECT_EQ(prefix_alone(text), at);
+        }
       }
     }
-  }
+  });
 }
 
 TEST(valid_utf8_prefix, takes_characters_across_the_edges_of_blocks) {
   const std::string_view characters[] = {"\xc3\xa9", "\xe2\x80\x95",
                                          "\xf0\x9f\x98\x80"};
-  for (const std::string_view character : characters) {
-    for (std::size_t at = 0; at < 70; ++at) {
-      SCOPED_TRACE(testing::Message()
-                   << character.size() << " bytes at " << at);
-      std::string text(at, 'a');
-      text += character;
-      text += std::string(80, 'b');
-      EXPECT_EQ(prefix_alone(text), text.size());
-      // A run of them, and one cut short as the input's last bytes.
-      std::string run(at, 'a');
-      for (int i = 0; i < 30; ++i) run += character;
-      EXPECT_EQ(prefix_alone(run), run.size());
-      const std::string cut =
-          run + std::string(character.substr(0, character.size() - 1));
-      EXPECT_EQ(prefix_alone(cut), run.size());
-      // Well-formed up to a surrogate after a run and more ASCII.
-      run += std::string(70, 'c');
-      EXPECT_EQ(prefix_alone(run + "\xed\xa0\x80"), run.size());
+  for_each_width([&] {
+    for (const std::string_view character : characters) {
+      for (std::size_t at = 0; at < 140; ++at) {
+        SCOPED_TRACE(testing::Message()
+                     << character.size() << " bytes at " << at);
+        std::string text(at, 'a');
+        text += character;
+        text += std::string(80, 'b');
+        EXPECT_EQ(prefix_alone(text), text.size());
+        // A run of them, and one cut short as the input's last bytes.
+        std::string run(at, 'a');
+        for (int i = 0; i < 30; ++i) run += character;
+        EXPECT_EQ(prefix_alone(run), run.size());
+        const std::string cut =
+            run + std::string(character.substr(0, character.size() - 1));
+        EXPECT_EQ(prefix_alone(cut), run.size());
+        // Well-formed up to a surrogate after a run and more ASCII.
+        run += std::string(140, 'c');
+        EXPECT_EQ(prefix_alone(run + "\xed\xa0\x80"), run.size());
+      }
     }
-  }
+  });
 }
 
 // A decoder by the definition, for comparison: a code point's bits in its
@@ -157,18 +186,22 @@ TEST(valid_utf8_prefix, agrees_with_a_decoder_on_mixed_text) {
                                   "\xf1\x80\x80",
                                   "\xff",
                                   "\xc3\xa9\xa9"};
-  std::mt19937 random(7);
-  for (int round = 0; round < 4000; ++round) {
-    std::string text;
-    const std::size_t pieces = random() % 60;
-    const bool spoilt = round % 2 == 1;
-    for (std::size_t i = 0; i < pieces; ++i) {
-      text += good[random() % std::size(good)];
-      if (spoilt && random() % 40 == 0) text += bad[random() % std::size(bad)];
+  for_each_width([&] {
+    std::mt19937 random(7);
+    for (int round = 0; round < 4000; ++round) {
+      std::string text;
+      const std::size_t pieces = random() % 60;
+      const bool spoilt = round % 2 == 1;
+      for (std::size_t i = 0; i < pieces; ++i) {
+        text += good[random() % std::size(good)];
+        if (spoilt && random() % 40 == 0) {
+          text += bad[random() % std::size(bad)];
+        }
+      }
+      SCOPED_TRACE(testing::Message() << "round " << round);
+      ASSERT_EQ(prefix_alone(text), decoded_prefix(text));
     }
-    SCOPED_TRACE(testing::Message() << "round " << round);
-    ASSERT_EQ(prefix_alone(text), decoded_prefix(text));
-  }
+  });
 }
 
 }  // namespace

@@ -5,11 +5,31 @@
 #include <string_view>
 #include <vector>
 
+#include "base/wide_scan.h"
+#include "base/wide_scan32.h"
 #include "pipin/boundaries.h"
 
 namespace {
 
 using qelt::pipin::BoundaryScanner;
+
+// Runs check once with each width of block this machine's scans have (32
+// bytes with AVX2, and 16), or once when the tests run byte at a time.
+template <typename Check>
+void for_each_width(Check check) {
+  using qelt::base::WideWidth;
+  if (qelt::base::wide_scans() == qelt::base::WideScans::off) {
+    check();
+    return;
+  }
+  for (const WideWidth width : {WideWidth::bytes32, WideWidth::bytes16}) {
+    if (!qelt::base::set_wide_width(width)) continue;
+    SCOPED_TRACE(width == WideWidth::bytes32 ? "32 bytes" : "16 bytes");
+    check();
+  }
+  // Back to the widest, which the machine chose (16 where it lacks 32).
+  static_cast<void>(qelt::base::set_wide_width(WideWidth::bytes32));
+}
 
 // The pieces a stream is cut into when every cut found is taken at once,
 // the text arriving in pieces of `step` bytes (0: all at once).
@@ -118,32 +138,37 @@ TEST(boundary_scanner, cuts_where_a_document_may_begin_and_nowhere_else) {
        {std::string(300, 'x') + "\r",
         "---\r" + std::string(40, 'y') + "\r..."}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // A byte at a time, every cut is taken on its own.
-    EXPECT_EQ(pieces_of(c.stream, 1), c.pieces);
-    // In larger steps only the latest cut of a step is taken: the pieces
-    // join some of the expected ones.
-    std::set<std::size_t> expected_cuts;
-    std::size_t at = 0;
-    for (const std::string& piece : c.pieces)
-      expected_cuts.insert(at += piece.size());
-    for (const std::size_t step : {0UL, 2UL, 3UL, 5UL, 17UL, 64UL, 65UL}) {
-      SCOPED_TRACE(step);
-      std::string joined;
-      for (const std::string& piece : pieces_of(c.stream, step)) {
-        joined += piece;
-        EXPECT_TRUE(expected_cuts.contains(joined.size())) << joined;
+  for_each_width([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      // A byte at a time, every cut is taken on its own.
+      EXPECT_EQ(pieces_of(c.stream, 1), c.pieces);
+      // In larger steps only the latest cut of a step is taken: the pieces
+      // join some of the expected ones.
+      std::set<std::size_t> expected_cuts;
+      std::size_t at = 0;
+      for (const std::string& piece : c.pieces)
+        expected_cuts.insert(at += piece.size());
+      for (const std::size_t step : {0UL, 2UL, 3UL, 5UL, 17UL, 64UL, 65UL}) {
+        SCOPED_TRACE(step);
+        std::string joined;
+        for (const std::string& piece : pieces_of(c.stream, step)) {
+          joined += piece;
+          EXPECT_TRUE(expected_cuts.contains(joined.size())) << joined;
+        }
+        EXPECT_EQ(joined, c.stream);
       }
-      EXPECT_EQ(joined, c.stream);
     }
-  }
+  });
 }
 
-// The search for a line break before "-" or "." goes 64 bytes a step, then
-// 16, then byte by byte: with the first line `lead` bytes long, each line
-// break below stands at every place of a block once, the last one at a
-// block's last byte, and the marker after it across the block's edge.
+// The search for a line break before "-" or "." goes 128 or 64 bytes a
+// step, then 32 or 16, then byte by byte: with the first line `lead` bytes
+// long, each line break below stands at every place of a block once, the
+// last one at a block's last byte, and the marker after it across the
+// block's edge; `tail` bytes after it put the break deep in a long text,
+// where the widest blocks take it (after a space, which a marker may
+// have), or in the last bytes.
 TEST(boundary_scanner, finds_markers_at_every_place_of_a_block) {
   struct Case {
     const char* name;
@@ -155,21 +180,52 @@ TEST(boundary_scanner, finds_markers_at_every_place_of_a_block) {
       {"an end marker, then directives", "\r...\r%YAML 1.2\r---\rb", 5},
       {"bytes like a break and a dash, and a marker as the last bytes",
        "\t-\x0b.\x08---\x01.\x0c-\n,\n/\n--\n..x\n---", 24},
+      // Each a byte from 0x08 to 0x0f before one from "(" to "/", which the
+      // wide search looks at twice: none of them ends a line before a marker.
+      {"controls before dashes and dots, line breaks before their neighbours",
+       "\x08---\x0e---\x0f...\t---\n(\n)\r*\n+\n,\r/\x0b-\x0c.\n---", 33},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (std::size_t lead = 0; lead < 150; ++lead) {
-      SCOPED_TRACE(lead);
-      const std::string stream = std::string(lead, 'x') + c.after_lead;
-      const std::size_t cut = lead + c.cut;
-      const std::vector<std::string> pieces = {stream.substr(0, cut),
-                                               stream.substr(cut)};
-      for (const std::size_t step : {0UL, 1UL, 16UL, 64UL}) {
-        SCOPED_TRACE(step);
-        EXPECT_EQ(pieces_of(stream, step), pieces);
+  for_each_width([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      for (const std::size_t tail : {0UL, 300UL}) {
+        for (std::size_t lead = 0; lead < 290; ++lead) {
+          SCOPED_TRACE(testing::Message()
+                       << lead << " before, " << tail << " after");
+          const std::string stream =
+              std::string(lead, 'x') + c.after_lead +
+              (tail == 0 ? "" : " " + std::string(tail, 'y'));
+          const std::size_t cut = lead + c.cut;
+          const std::vector<std::string> pieces = {stream.substr(0, cut),
+                                                   stream.substr(cut)};
+          for (const std::size_t step : {0UL, 1UL, 16UL, 64UL}) {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(pieces_of(stream, step), pieces);
+          }
+        }
       }
     }
-  }
+  });
+}
+
+// Text that the wide search takes for a hit at every other byte (a tab
+// before "-"), and a real marker line at each place after it: every near
+// miss is passed over one by one, and the marker is still found.
+TEST(boundary_scanner, finds_a_marker_after_a_run_of_near_misses) {
+  for_each_width([] {
+    for (std::size_t misses = 0; misses < 150; ++misses) {
+      SCOPED_TRACE(misses);
+      std::string stream = "a";
+      for (std::size_t i = 0; i < misses; ++i)
+        stream += i % 2 == 0 ? '\t' : '-';
+      const std::size_t cut = stream.size() + 1;
+      stream += "\n---\n" + std::string(200, 'b');
+      const std::vector<std::string> pieces = {stream.substr(0, cut),
+                                               stream.substr(cut)};
+      EXPECT_EQ(pieces_of(stream, 0), pieces);
+      EXPECT_EQ(pieces_of(stream, 7), pieces);
+    }
+  });
 }
 
 }  // namespace
