@@ -90,9 +90,19 @@ QELT_AVX2 std::size_t skip_ascii32(const unsigned char* bytes, std::size_t at,
 }
 #endif
 
+#if defined(QELT_BYTES16)
+// The 64 bytes from p on OR'ed, in a chain rather than a tree: no load is
+// kept for after the test.
+Bytes16 ored64(const char* p) {
+  return either16(either16(either16(load16(p), load16(p + 16)), load16(p + 32)),
+                  load16(p + 48));
+}
+#endif
+
 // The first position at or after at that holds a byte from 0x80 up, or
-// from which fewer than 16 bytes are left: ASCII goes 64 bytes a step,
-// then 16; whatever is left is the caller's, a byte at a time.
+// from which fewer than 16 bytes are left: ASCII goes 128 bytes a step
+// (32 at once with AVX2, else 16), then 64 and 16; whatever is left is the
+// caller's, a byte at a time.
 std::size_t skip_ascii(const unsigned char* bytes, std::size_t at,
                        std::size_t size) {
 #if defined(QELT_BYTES32)
@@ -104,25 +114,34 @@ std::size_t skip_ascii(const unsigned char* bytes, std::size_t at,
 #endif
 #if defined(QELT_BYTES16)
   if (size - at >= static_cast<std::size_t>(wide_floor_64())) {
-    const std::size_t end_64 = size - 63;
-    do {
+    // 128 bytes a branch while as many are left, then 64 once.
+    bool high = false;
+    while (size - at >= 128) {
       const char* block = reinterpret_cast<const char*>(bytes + at);
-      // OR'ed in a chain, not a tree: no load is kept for after the test.
-      if (any_marked16(
-              either16(either16(either16(load16(block), load16(block + 16)),
-                                load16(block + 32)),
-                       load16(block + 48)))) {
-        // The ASCII before the block's first high byte is skipped as well.
-        int first = first_marked16(at_least16(load16(block), '\x80'));
-        while (first < 0) {
-          at += 16;
-          block += 16;
-          first = first_marked16(at_least16(load16(block), '\x80'));
-        }
-        return at + static_cast<std::size_t>(first);
+      if (any_marked16(either16(ored64(block), ored64(block + 64)))) {
+        high = true;
+        break;
       }
-      at += 64;
-    } while (at < end_64);
+      at += 128;
+    }
+    if (!high && size - at >= 64) {
+      if (any_marked16(ored64(reinterpret_cast<const char*>(bytes + at)))) {
+        high = true;
+      } else {
+        at += 64;
+      }
+    }
+    if (high) {
+      // The ASCII before the block's first high byte is skipped as well.
+      const char* block = reinterpret_cast<const char*>(bytes + at);
+      int first = first_marked16(at_least16(load16(block), '\x80'));
+      while (first < 0) {
+        at += 16;
+        block += 16;
+        first = first_marked16(at_least16(load16(block), '\x80'));
+      }
+      return at + static_cast<std::size_t>(first);
+    }
   }
 #endif
   // Sixteen bytes a step, as two words of eight.

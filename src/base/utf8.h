@@ -1,6 +1,7 @@
 // UTF-8 validation for arguments, environment values and input lines, and
-// the byte-order mark. Runs of ASCII go 64 bytes at a time, other text 16
-// at a time, unless base::set_wide_scans turns that off.
+// the byte-order mark. Runs of ASCII go 128 bytes a step (32 at once with
+// AVX2, else 16), other text 16 at a time, unless base::set_wide_scans
+// turns that off.
 #pragma once
 
 #include <cstddef>
