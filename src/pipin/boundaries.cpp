@@ -75,9 +75,10 @@ bool is_dash_or_dot_line(const char* at) {
 }
 
 // From at on, 128 bytes a step while 129 are left, then 32 while 33 are:
-// the first hit, or where fewer are left.
-QELT_AVX2 std::size_t find_dash_or_dot_line32(const char* data, std::size_t at,
-                                              std::size_t size) {
+// true with at moved to the first hit, or false with at moved to where
+// fewer are left.
+QELT_AVX2 bool find_dash_or_dot_line32(const char* data, std::size_t& at,
+                                       std::size_t size) {
   using namespace base;
   const auto misses = misses32;
   const auto first_hit = first_hit32;
@@ -100,8 +101,10 @@ QELT_AVX2 std::size_t find_dash_or_dot_line32(const char* data, std::size_t at,
         first = first_hit(block);
       }
       block += first;
-      if (is_dash_or_dot_line(block))
-        return static_cast<std::size_t>(block - data);
+      if (is_dash_or_dot_line(block)) {
+        at = static_cast<std::size_t>(block - data);
+        return true;
+      }
       ++block;  // a tab before "-", say, or a line break before ","
       if (block > last) break;
     }
@@ -114,10 +117,10 @@ QELT_AVX2 std::size_t find_dash_or_dot_line32(const char* data, std::size_t at,
       continue;
     }
     at += static_cast<std::size_t>(first);
-    if (is_dash_or_dot_line(data + at)) return at;
+    if (is_dash_or_dot_line(data + at)) return true;
     ++at;
   }
-  return at;
+  return false;
 }
 #endif
 
@@ -140,8 +143,7 @@ std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
   std::size_t at = from;
 #if defined(QELT_BYTES32)
   if (size - at >= static_cast<std::size_t>(base::wide_floor_32())) {
-    at = find_dash_or_dot_line32(data, at, size);
-    if (at + 1 < size && is_dash_or_dot_line(data + at)) return at;
+    if (find_dash_or_dot_line32(data, at, size)) return at;
   }
 #endif
 #if defined(QELT_BYTES16)
