@@ -135,6 +135,67 @@ bool any_below_8(base::Bytes16 a) {
 }
 #endif
 
+#if defined(QELT_BYTES16)
+// From at on, 64 bytes a step while 65 are left, then 16 while 17 are: as
+// find_dash_or_dot_line32. Apart from its caller, which the 32-byte form
+// would otherwise pay for at each hit.
+[[gnu::noinline]] bool find_dash_or_dot_line16(const char* data,
+                                               std::size_t& at,
+                                               std::size_t size) {
+  using namespace base;
+  const Bytes16 eight = splat16(0x08);
+  const Bytes16 dash = splat16('-');
+  const Bytes16 zero = splat16(0);
+  // The 16 positions from p on, below 8 where a hit may be.
+  const auto misses = [&](const char* p) {
+    return either16(apart16(load16(p), eight), apart16(load16(p + 1), dash));
+  };
+  const auto first_hit = [&](const char* p) {
+    return first_marked16(equal16(excess16(misses(p), 0x07), zero));
+  };
+  if (size - at > 64) {
+    // Step by a pointer, which the loop's one compare then takes.
+    const char* block = data + at;
+    const char* const last = data + size - 65;
+    for (;;) {
+      const Bytes16 least =
+          least16(least16(misses(block), misses(block + 16)),
+                  least16(misses(block + 32), misses(block + 48)));
+      if (!any_below_8(least)) {
+        block += 64;
+        if (block > last) break;
+        continue;
+      }
+      // The block's first hit, its 16 bytes found by testing them again.
+      int first = first_hit(block);
+      while (first < 0) {
+        block += 16;
+        first = first_hit(block);
+      }
+      block += first;
+      if (is_dash_or_dot_line(block)) {
+        at = static_cast<std::size_t>(block - data);
+        return true;
+      }
+      ++block;  // a tab before "-", say, or a line break before ","
+      if (block > last) break;
+    }
+    at = static_cast<std::size_t>(block - data);
+  }
+  while (size - at > 16) {
+    const int first = first_hit(data + at);
+    if (first < 0) {
+      at += 16;
+      continue;
+    }
+    at += static_cast<std::size_t>(first);
+    if (is_dash_or_dot_line(data + at)) return true;
+    ++at;
+  }
+  return false;
+}
+#endif
+
 // The first position at or after from where a line break is followed by
 // "-" or ".", or npos; the byte after the last one of text is not looked at.
 std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
@@ -147,50 +208,8 @@ std::size_t find_dash_or_dot_line(std::string_view text, std::size_t from) {
   }
 #endif
 #if defined(QELT_BYTES16)
-  using namespace base;
-  const Bytes16 eight = splat16(0x08);
-  const Bytes16 dash = splat16('-');
-  const Bytes16 zero = splat16(0);
-  // The 16 positions from p on, below 8 where a hit may be.
-  const auto misses = [&](const char* p) {
-    return either16(apart16(load16(p), eight), apart16(load16(p + 1), dash));
-  };
-  const auto first_hit = [&](const char* p) {
-    return first_marked16(equal16(excess16(misses(p), 0x07), zero));
-  };
-  // Blocks of 64 while 65 bytes are left, then of 16 while 17 are.
-  const auto floor_64 = static_cast<std::size_t>(wide_floor_64());
-  const std::size_t end_64 = size > floor_64 ? size - floor_64 : 0;
-  while (at < end_64) {
-    const char* block = data + at;
-    const Bytes16 least = least16(
-        least16(least16(misses(block), misses(block + 16)), misses(block + 32)),
-        misses(block + 48));
-    if (!any_below_8(least)) {
-      at += 64;
-      continue;
-    }
-    // The block's first hit, its 16 bytes found by testing them again.
-    int first = first_hit(data + at);
-    while (first < 0) {
-      at += 16;
-      first = first_hit(data + at);
-    }
-    at += static_cast<std::size_t>(first);
-    if (is_dash_or_dot_line(data + at)) return at;
-    ++at;  // a tab before "-", say, or a line break before ","
-  }
-  const auto floor_16 = static_cast<std::size_t>(wide_floor_16());
-  const std::size_t end_16 = size > floor_16 ? size - floor_16 : 0;
-  while (at < end_16) {
-    const int first = first_hit(data + at);
-    if (first < 0) {
-      at += 16;
-      continue;
-    }
-    at += static_cast<std::size_t>(first);
-    if (is_dash_or_dot_line(data + at)) return at;
-    ++at;
+  if (size - at >= static_cast<std::size_t>(base::wide_floor_16())) {
+    if (find_dash_or_dot_line16(data, at, size)) return at;
   }
 #endif
   for (; at + 1 < size; ++at) {
