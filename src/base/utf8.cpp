@@ -94,8 +94,16 @@ QELT_AVX2 std::size_t skip_ascii32(const unsigned char* bytes, std::size_t at,
 // The 64 bytes from p on OR'ed, in a chain rather than a tree: no load is
 // kept for after the test.
 Bytes16 ored64(const char* p) {
+#if defined(__SSE2__)
   return either16(either16(either16(load16(p), load16(p + 16)), load16(p + 32)),
                   load16(p + 48));
+#else
+  // NEON loads four registers at once.
+  const uint8x16x4_t bytes =
+      vld1q_u8_x4(reinterpret_cast<const std::uint8_t*>(p));
+  return either16(either16(either16(bytes.val[0], bytes.val[1]), bytes.val[2]),
+                  bytes.val[3]);
+#endif
 }
 #endif
 

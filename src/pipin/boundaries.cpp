@@ -136,6 +136,29 @@ bool any_below_8(base::Bytes16 a) {
 #endif
 
 #if defined(QELT_BYTES16)
+// The least of the misses (as in find_dash_or_dot_line16) of the 64
+// positions from block on.
+base::Bytes16 least_misses64(const char* block, base::Bytes16 eight,
+                             base::Bytes16 dash) {
+  using namespace base;
+#if defined(__SSE2__)
+  const auto misses = [&](const char* p) {
+    return either16(apart16(load16(p), eight), apart16(load16(p + 1), dash));
+  };
+  return least16(least16(misses(block), misses(block + 16)),
+                 least16(misses(block + 32), misses(block + 48)));
+#else
+  // NEON loads four registers at once.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(block);
+  const uint8x16x4_t here = vld1q_u8_x4(bytes);
+  const uint8x16x4_t next = vld1q_u8_x4(bytes + 1);
+  const auto misses = [&](int i) {
+    return either16(apart16(here.val[i], eight), apart16(next.val[i], dash));
+  };
+  return least16(least16(misses(0), misses(1)), least16(misses(2), misses(3)));
+#endif
+}
+
 // From at on, 64 bytes a step while 65 are left, then 16 while 17 are: as
 // find_dash_or_dot_line32. Apart from its caller, which the 32-byte form
 // would otherwise pay for at each hit.
@@ -158,10 +181,7 @@ bool any_below_8(base::Bytes16 a) {
     const char* block = data + at;
     const char* const last = data + size - 65;
     for (;;) {
-      const Bytes16 least =
-          least16(least16(misses(block), misses(block + 16)),
-                  least16(misses(block + 32), misses(block + 48)));
-      if (!any_below_8(least)) {
+      if (!any_below_8(least_misses64(block, eight, dash))) {
         block += 64;
         if (block > last) break;
         continue;
