@@ -276,9 +276,10 @@ bool Parser::fast_line_value(Frame& frame, Scalar& out) {
 }
 
 // The first key of a mapping in the slot at n, at column on the current
-// line; the parent's phase must already await the node.
-EventKind Parser::fast_open_mapping(const char* key, const char* key_end,
-                                    std::int64_t column) {
+// line; the parent's phase must already await the node. Inline: each of
+// its three callers opens a mapping for most documents.
+inline EventKind Parser::fast_open_mapping(const char* key, const char* key_end,
+                                           std::int64_t column) {
   // With room on the stack the frame goes on it here, needing no call;
   // else push grows the stack, or fails at the nesting limit.
   if (stack_.size() == stack_.capacity() ||
