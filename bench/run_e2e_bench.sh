@@ -13,7 +13,9 @@
 #              figure that a busy machine does not move
 #   stream     a 300 MB stream on every CPU at hand, with a match and without
 #   two-cpus   the same, qelt and the peers held to two CPUs (taskset -c 0,1;
-#              the cat that feeds them is not)
+#              the cat that feeds them is not), beside the program's reading
+#              alone (the pump and the UTF-8 check, gather_bench --pieces):
+#              the floor under any search
 #   file       the 300 MB stream as a regular file on standard input
 #              (`qelt NAME < FILE`), on 6 CPUs and on every CPU, beside
 #              cat reading it to /dev/null
@@ -61,6 +63,7 @@ measure="$build_dir/bench/bench_run_measured"
 libyaml="$build_dir/bench/bench_peer_libyaml_events"
 libfyaml="$build_dir/bench/bench_peer_libfyaml_filter"
 wide_cat="$build_dir/bench/bench_wide_pipe_cat"
+reading="$build_dir/bench/gather_bench --pieces"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -96,7 +99,7 @@ available() {
   local word
   for word in $1; do
     case $word in
-      *bench_peer_* | *bench_wide_*) [ -x "$word" ] || return 1 ;;
+      *bench_peer_* | *bench_wide_* | *gather_bench) [ -x "$word" ] || return 1 ;;
       python3) python3 -c 'import yaml; yaml.CSafeLoader' 2>/dev/null || return 1 ;;
     esac
   done
@@ -289,6 +292,7 @@ for part in "${parts[@]}"; do
       paired two-cpus "$file" \
         "cat|cat" \
         "cat, 1 MiB pipe|$wide_cat" \
+        "reading alone, 2 CPUs|$reading" \
         "qelt, 2 CPUs|$qelt bench-target" \
         "qelt, 2 CPUs, no match|$qelt no-such-name" \
         "libyaml, 2 CPUs|$libyaml"

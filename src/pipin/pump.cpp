@@ -73,7 +73,8 @@ class PumpShared {
 
 namespace {
 
-// The most one read asks for; a pipe gives at most what it holds.
+// What one read asks for past a full piece, while a document larger than a
+// piece goes on; a pipe gives at most what it holds.
 constexpr std::size_t read_block = std::size_t{256} << 10;
 constexpr std::size_t pipe_bytes = std::size_t{1} << 20;
 
@@ -202,9 +203,10 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
     return true;
   };
   for (;;) {
-    // A file's read fills the piece; past that (a document larger than a
-    // piece), it grows by blocks.
-    const std::size_t most = file && current.size() < piece_bytes
+    // Reads fill the piece; past that (a document larger than a piece), it
+    // grows by blocks. A piece filled to its size goes at its last cut, so
+    // that only the start of a document is moved to the next one.
+    const std::size_t most = current.size() < piece_bytes
                                  ? piece_bytes - current.size()
                                  : read_block;
     const ReadOutcome read = read_some(descriptor, current, most);
@@ -225,11 +227,11 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
       if (!current.empty() && !hand_over(std::move(current), false)) return;
       break;
     }
-    // A file's full piece goes at its last cut; what follows starts the
-    // next. A pipe's documents go when the producer pauses.
+    // A full piece goes at its last cut; what follows starts the next. A
+    // pipe's documents also go when the producer pauses.
     const bool hand_now =
-        file ? current.size() >= piece_bytes
-             : read.bytes < read_block && !readable_now(descriptor);
+        current.size() >= piece_bytes ||
+        (!file && read.bytes < most && !readable_now(descriptor));
     if (scanner.last_cut() > 0 && hand_now &&
         !cut_and_hand_over(scanner.last_cut())) {
       return;

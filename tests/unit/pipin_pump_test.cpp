@@ -122,6 +122,11 @@ TEST(pump, pieces_are_whole_documents_in_order_and_cover_the_input) {
         if (!covered.empty()) {
           EXPECT_TRUE(text.starts_with("---")) << text;
         }
+        // Reads fill a piece and it goes at its last boundary: only a
+        // document larger than a piece makes one larger, alone.
+        if (text.size() > options.piece_bytes) {
+          EXPECT_EQ(text.find("\n---"), std::string_view::npos);
+        }
         covered += text;
         source.recycle(std::move(piece->text));
       }
