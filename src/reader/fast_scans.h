@@ -63,8 +63,7 @@ inline const char* Parser::fast_line_value_end(const char* value,
   if (!fast::scalar_start(c)) {
     if (c == '"' || c == '\'') {
       const char* q = skip_quoted_text(value + 1, c);
-      if (q == end_ || *q != c ||
-          (c == '\'' && q + 1 < end_ && q[1] == '\'')) {
+      if (q == end_ || *q != c || (c == '\'' && q + 1 < end_ && q[1] == '\'')) {
         return nullptr;
       }
       style =
