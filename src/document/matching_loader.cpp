@@ -67,7 +67,7 @@ void MatchingLoader::complete_scalar(const reader::Scalar& scalar) {
 
 bool MatchingLoader::on_skipped_value(std::uint64_t nodes) {
   builder_.skip_nodes(nodes);
-  if (at_path_position()) complete(nullptr, false);
+  if (at_path_position()) complete_unbuilt(false);
   return true;
 }
 

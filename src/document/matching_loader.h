@@ -121,6 +121,7 @@ class MatchingLoader {
   [[nodiscard]] std::size_t child_depth() const;
   [[nodiscard]] bool rest_matches(const Node& node, std::size_t from) const;
   void complete(const Node* node, bool subtree_matches);
+  void complete_unbuilt(bool subtree_matches);
   void complete_scalar(const reader::Scalar& scalar);
   void note_match(const reader::DocumentEnd& end);
   [[nodiscard]] bool open(bool mapping, const reader::CollectionStart& start);
@@ -211,6 +212,23 @@ inline bool MatchingLoader::open(bool mapping,
   return true;
 }
 
+// complete() for a node read without building it. Inline: every
+// collection on the path ends here.
+inline void MatchingLoader::complete_unbuilt(bool subtree_matches) {
+  if (path_.empty()) {
+    document_matches_ = subtree_matches;
+    return;
+  }
+  PathFrame& frame = path_.back();
+  if (!frame.has_key) {
+    frame.has_key = true;
+    frame.candidate = false;
+    return;
+  }
+  frame.has_key = false;
+  if (frame.candidate) frame.matches = subtree_matches;
+}
+
 inline bool MatchingLoader::close(bool mapping) {
   if (building()) {
     const bool going =
@@ -224,7 +242,7 @@ inline bool MatchingLoader::close(bool mapping) {
   const PathFrame frame = path_.back();
   path_.pop_back();
   if (at_path_position()) {
-    complete(nullptr, frame.depth != off_path && frame.matches);
+    complete_unbuilt(frame.depth != off_path && frame.matches);
   }
   return true;
 }

@@ -32,7 +32,7 @@ Parser::FastResult Parser::fast_step() {
   if (frame.kind == FrameKind::block_mapping) {
     if (frame.phase == Phase::key) return fast_key(frame);
     if (frame.phase == Phase::colon) {
-      if (fast_value(frame, scalar_)) return EventKind::scalar;
+      if (fast_value(frame, fast_scalar())) return EventKind::scalar;
       return fast_nested_collection(frame);
     }
   } else if (frame.kind == FrameKind::block_sequence &&
@@ -75,19 +75,32 @@ inline std::size_t Parser::line_spaces(const char* line) const {
   return value_end;
 }
 
+// scalar_ for a fast path to fill: an anchor or a tag the general path
+// left in it goes first, so that set_fast_scalar need not clear them.
+inline Scalar& Parser::fast_scalar() {
+  if (scalar_has_properties_) {
+    scalar_.anchor = {};
+    scalar_.tag = {};
+    scalar_has_properties_ = false;
+  }
+  return scalar_;
+}
+
+// out has no anchor or tag: it is fast_scalar() or pending_scalar_, which
+// only the fast paths fill.
 void Parser::set_fast_scalar(Scalar& out, const char* start, const char* end,
                              ScalarStyle style, Mark mark) {
+  assert(out.anchor.empty() && out.tag.form == TagForm::none &&
+         out.tag.handle.empty() && out.tag.suffix.empty());
   const bool quoted = style != ScalarStyle::plain;
   if (quoted) {
     ++start;
     --end;
   }
-  out = Scalar{std::string_view(start, static_cast<std::size_t>(end - start)),
-               true,
-               style,
-               {},
-               {},
-               mark};
+  out.text = std::string_view(start, static_cast<std::size_t>(end - start));
+  out.text_in_input = true;
+  out.style = style;
+  out.mark = mark;
   json_like_ = quoted;
   multi_line_ = false;
 }
@@ -95,7 +108,7 @@ void Parser::set_fast_scalar(Scalar& out, const char* start, const char* end,
 void Parser::set_fast_key(const char* key, const char* key_end,
                           std::int64_t column) {
   p_ = key_end;
-  set_fast_scalar(scalar_, key, key_end, ScalarStyle::plain,
+  set_fast_scalar(fast_scalar(), key, key_end, ScalarStyle::plain,
                   Mark{static_cast<std::uint64_t>(key - begin_), line_,
                        static_cast<std::uint64_t>(column) + 1});
 }
@@ -263,9 +276,10 @@ bool Parser::fast_line_value(Frame& frame, Scalar& out) {
 }
 
 // The first key of a mapping in the slot at n, at column on the current
-// line; the parent's phase must already await the node.
-EventKind Parser::fast_open_mapping(const char* key, const char* key_end,
-                                    std::int64_t column) {
+// line; the parent's phase must already await the node. Inline: each of
+// its three callers opens a mapping for most documents.
+inline EventKind Parser::fast_open_mapping(const char* key, const char* key_end,
+                                           std::int64_t column) {
   // With room on the stack the frame goes on it here, needing no call;
   // else push grows the stack, or fails at the nesting limit.
   if (stack_.size() == stack_.capacity() ||
@@ -290,12 +304,14 @@ EventKind Parser::push_and_open_mapping(const char* key, const char* key_end,
 inline EventKind Parser::fast_mapping_start(const char* key,
                                             const char* key_end,
                                             std::int64_t column) {
-  collection_ =
-      CollectionStart{{},
-                      {},
-                      false,
-                      Mark{static_cast<std::uint64_t>(key - begin_), line_,
-                           static_cast<std::uint64_t>(column) + 1}};
+  if (collection_has_properties_) {
+    collection_.anchor = {};
+    collection_.tag = {};
+    collection_.flow = false;
+    collection_has_properties_ = false;
+  }
+  collection_.mark = Mark{static_cast<std::uint64_t>(key - begin_), line_,
+                          static_cast<std::uint64_t>(column) + 1};
   set_fast_key(key, key_end, column);
   pending_ = EventKind::scalar;
   return EventKind::mapping_start;
@@ -368,7 +384,7 @@ Parser::FastResult Parser::fast_entry(Frame& frame) {
   const char* value_end = fast_value_end(entry, frame.indent, style);
   if (value_end == nullptr) return declined;
   if (line != line_start_) new_line(line);
-  set_fast_scalar(scalar_, entry, value_end, style, mark_at(entry));
+  set_fast_scalar(fast_scalar(), entry, value_end, style, mark_at(entry));
   p_ = value_end;
   return EventKind::scalar;
 }
@@ -394,7 +410,7 @@ Parser::FastResult Parser::fast_json_entry(Frame& frame) {
   if (close == end_ || *close != '"') return declined;
   tab_before_ = false;
   frame.first = false;
-  set_fast_scalar(scalar_, key, close + 1, ScalarStyle::double_quoted,
+  set_fast_scalar(fast_scalar(), key, close + 1, ScalarStyle::double_quoted,
                   mark_at(key));
   p_ = close + 1;
   frame.phase = Phase::colon;

@@ -59,16 +59,20 @@ inline const char* Parser::fast_key_end(const char* key) const {
 inline const char* Parser::fast_line_value_end(const char* value,
                                                ScalarStyle& style) const {
   const char c = *value;
-  if (c == '"' || c == '\'') {
-    const char* q = skip_quoted_text(value + 1, c);
-    if (q == end_ || *q != c || (c == '\'' && q + 1 < end_ && q[1] == '\'')) {
-      return nullptr;
+  // Most values are plain and begin so; a quote is an indicator.
+  if (!fast::scalar_start(c)) {
+    if (c == '"' || c == '\'') {
+      const char* q = skip_quoted_text(value + 1, c);
+      if (q == end_ || *q != c || (c == '\'' && q + 1 < end_ && q[1] == '\'')) {
+        return nullptr;
+      }
+      style =
+          c == '"' ? ScalarStyle::double_quoted : ScalarStyle::single_quoted;
+      const char* value_end = q + 1;
+      return value_end == end_ || *value_end == '\n' ? value_end : nullptr;
     }
-    style = c == '"' ? ScalarStyle::double_quoted : ScalarStyle::single_quoted;
-    const char* value_end = q + 1;
-    return value_end == end_ || *value_end == '\n' ? value_end : nullptr;
+    if (!fast::value_start(value, end_)) return nullptr;
   }
-  if (!fast::value_start(value, end_)) return nullptr;
   style = ScalarStyle::plain;
   return plain_value_line_end(value);
 }

@@ -188,6 +188,7 @@ bool Parser::merge(Properties& into, const Properties& from) {
 EventKind Parser::deliver_scalar(const Properties& props, bool inline_end) {
   scalar_.anchor = props.anchor;
   scalar_.tag = props.tag;
+  scalar_has_properties_ = true;
   if (!props.anchor.empty()) anchors_.add(props.anchor);
   json_like_ = scalar_.style == ScalarStyle::single_quoted ||
                scalar_.style == ScalarStyle::double_quoted;
@@ -231,6 +232,7 @@ EventKind Parser::open_collection(FrameKind kind, const Properties& props,
   out = CollectionStart{props.anchor, props.tag,
                         bracketed || kind == FrameKind::flow_pair,
                         mark_at(where)};
+  collection_has_properties_ = true;
   if (!props.anchor.empty()) anchors_.add(props.anchor);
   return sequence ? EventKind::sequence_start : EventKind::mapping_start;
 }
@@ -265,6 +267,7 @@ EventKind Parser::begin_key(KeyPlace place, const Properties& map_props,
     }
     collection_ = CollectionStart{map_props.anchor, map_props.tag, pair,
                                   mark_at(map_start)};
+    collection_has_properties_ = true;
     if (!map_props.anchor.empty()) anchors_.add(map_props.anchor);
     pending_ = key_event;
   }

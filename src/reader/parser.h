@@ -411,6 +411,7 @@ class Parser {
   [[nodiscard]] const char* fast_line_value_end(const char* value,
                                                 ScalarStyle& style) const;
   [[nodiscard]] const char* plain_value_line_end(const char* value) const;
+  [[nodiscard]] Scalar& fast_scalar();
   void set_fast_scalar(Scalar& out, const char* start, const char* end,
                        ScalarStyle style, Mark mark);
   void set_fast_key(const char* key, const char* key_end, std::int64_t column);
@@ -497,6 +498,12 @@ class Parser {
   Scalar scalar_;
   Alias alias_;
   CollectionStart collection_;
+  // The general path may have given scalar_ an anchor or a tag, and
+  // collection_ those or its flow flag. The fast paths fill in only the
+  // rest, so they clear them first when these say so. pending_scalar_
+  // never holds any: only the fast paths fill it.
+  bool scalar_has_properties_ = false;
+  bool collection_has_properties_ = false;
   ReadFailure failure_;
 };
 

@@ -87,7 +87,8 @@ template <Handler H>
 namespace detail {
 
 template <Handler H>
-[[nodiscard]] bool deliver(EventKind kind, const Parser& parser, H& handler) {
+[[nodiscard, gnu::always_inline]] inline bool deliver_by_switch(
+    EventKind kind, const Parser& parser, H& handler) {
   switch (kind) {
     case EventKind::stream_start:
       return handler.on_stream_start();
@@ -114,6 +115,27 @@ template <Handler H>
       break;
   }
   return false;
+}
+
+template <Handler H>
+[[nodiscard]] bool deliver(EventKind kind, const Parser& parser, H& handler) {
+  return deliver_by_switch(kind, parser, handler);
+}
+
+// As deliver, for a handler that passes over entries, as a search does:
+// the events most documents then give are told apart one test at a time,
+// and only the rest by the switch. One jump through a table for every
+// event is a branch that CPUs mostly mispredict, as the kinds take turns.
+// Always inline, as GCC would otherwise call it from the loop.
+template <EntrySkippingHandler H>
+[[nodiscard, gnu::always_inline]] inline bool deliver_often(
+    EventKind kind, const Parser& parser, H& handler) {
+  if (kind == EventKind::scalar) return handler.on_scalar(parser.scalar());
+  if (kind == EventKind::mapping_start) {
+    return handler.on_mapping_start(parser.collection());
+  }
+  if (kind == EventKind::mapping_end) return handler.on_mapping_end();
+  return deliver_by_switch(kind, parser, handler);
 }
 
 template <class H>
@@ -149,7 +171,13 @@ std::optional<ReadFailure> read_stream(Parser& parser, H& handler) {
       }
     }
     if (kind == EventKind::failed) return parser.failure();
-    if (!detail::deliver(kind, parser, handler)) {
+    bool going = false;
+    if constexpr (EntrySkippingHandler<H>) {
+      going = detail::deliver_often(kind, parser, handler);
+    } else {
+      going = detail::deliver(kind, parser, handler);
+    }
+    if (!going) {
       return detail::stopped_by(handler, parser.input(), parser.last_mark());
     }
     // After the stream's and the documents' own events no collection is

@@ -24,6 +24,12 @@ namespace {
 constexpr std::size_t skim_depth = 48;
 
 #if defined(QELT_BYTES16)
+// The place of the lowest mark of a mask that has one: no test for an empty
+// mask, and unsigned, so that adding it to a pointer takes no widening.
+[[nodiscard]] inline std::size_t lowest(unsigned marks) {
+  return static_cast<unsigned>(__builtin_ctz(marks));
+}
+
 // What the first byte of a key or a value may begin, as the glance reads
 // them: plain text (printable ASCII, no indicator), the '-' a value may
 // begin with, a quoted text, or anything else; and, of what a line's text
@@ -81,7 +87,7 @@ const char* block_scalar_end(const char* p, std::int64_t n, const char* end,
     const unsigned blanks =
         line < wide_end ? marks16(equal16(load16(line), splat16(' '))) : 0xffff;
     if (blanks != 0xffff) {
-      const char* text = line + std::countr_zero(~blanks);
+      const char* text = line + lowest(~blanks);
       if (chars::is(*text, chars::blank | chars::line_break)) return nullptr;
       if (text - line < indent) break;
       // Past ASCII text, printable_end finds the same end from any byte.
@@ -89,7 +95,7 @@ const char* block_scalar_end(const char* p, std::int64_t n, const char* end,
       for (;;) {
         const unsigned stops = marks16(outside16(load16(from), ' ', '~'));
         if (stops != 0) {
-          const char* stop = from + std::countr_zero(stops);
+          const char* stop = from + lowest(stops);
           c = *stop == '\n' ? stop : chars::printable_end(stop, end);
           break;
         }
@@ -193,7 +199,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
     if (line < wide_end) {
       const unsigned spaces =
           base::marks16(base::equal16(base::load16(line), base::splat16(' ')));
-      if (spaces != 0xffff) return line + std::countr_zero(~spaces);
+      if (spaces != 0xffff) return line + lowest(~spaces);
     }
 #else
     (void)wide_end;
@@ -211,7 +217,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
           base::either16(base::at_most_or_del16(bytes, ' '),
                          base::equal16(bytes, base::splat16(':'))));
       if (stops != 0) {
-        const char* stop = key + 1 + std::countr_zero(stops);
+        const char* stop = key + 1 + lowest(stops);
         if (*stop == ':') return blank_or_end(stop + 1) ? stop : nullptr;
         if (static_cast<unsigned char>(*stop) < 0x80) return nullptr;
       }
@@ -232,7 +238,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
           base::either16(base::equal16(bytes, base::splat16(':')),
                          base::equal16(bytes, base::splat16('#')))));
       if (stops != 0) {
-        const char* stop = value + std::countr_zero(stops);
+        const char* stop = value + lowest(stops);
         if (*stop == '\n') return stop[-1] == ' ' ? nullptr : stop;
       }
     }
@@ -258,7 +264,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
     // when fewer than 16.
     const auto indented = [&](const char* line, std::int64_t& column) {
       const unsigned spaces = marks16(equal16(load16(line), space));
-      column = std::countr_zero(~spaces);
+      column = static_cast<std::int64_t>(lowest(~spaces));
       return line + column;
     };
     // The first byte from a plain key's start on that is no printable
@@ -276,7 +282,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
           if (from >= wide_end) return nullptr;
           stops = stops_at(from);
         }
-      return from + std::countr_zero(stops);
+      return from + lowest(stops);
     };
     // Where next_plain_stop ends the plain key at key, where that is ASCII;
     // key itself where no plain key begins there; else nullptr.
@@ -304,7 +310,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
             from += 16;
             continue;
           }
-          const char* stop = from + std::countr_zero(stops);
+          const char* stop = from + lowest(stops);
           if (*stop == '\n') [[likely]] {
             return stop[-1] != ' ' ? stop : nullptr;
           }
@@ -333,7 +339,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
             either16(at_most16(bytes, 0x1f),
                      either16(equal16(bytes, quote), equal16(bytes, other))));
         if (stops != 0) {
-          const char* stop = from + std::countr_zero(stops);
+          const char* stop = from + lowest(stops);
           return *stop == c && stop[1] == '\n' ? stop + 1 : nullptr;
         }
         from += 16;
@@ -380,8 +386,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       if (line >= wide_end) return nullptr;
       const unsigned first_spaces = marks16(equal16(load16(line), space));
       if (first_spaces == 0xffff) return nullptr;
-      const auto indent =
-          static_cast<std::int64_t>(std::countr_zero(~first_spaces));
+      const auto indent = static_cast<std::int64_t>(lowest(~first_spaces));
       if (indent <= key_indent) return nullptr;
       std::uint64_t crossed = 0;
       const char* last = line;
@@ -389,8 +394,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
         if (line >= wide_end) return nullptr;
         const unsigned spaces = marks16(equal16(load16(line), space));
         if (spaces == 0xffff) return nullptr;
-        const auto column =
-            static_cast<std::int64_t>(std::countr_zero(~spaces));
+        const auto column = static_cast<std::int64_t>(lowest(~spaces));
         const char* text = line + column;
         if (chars::is(*text, chars::blank | chars::line_break)) {
           return nullptr;
@@ -404,7 +408,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
           from += 16;
           if (from >= wide_end) return nullptr;
         }
-        const char* stop = from + std::countr_zero(stops);
+        const char* stop = from + lowest(stops);
         if (*stop != '\n') return nullptr;
         ++crossed;
         last = line;

@@ -727,6 +727,23 @@ TEST(read_stream, fast_paths_give_the_events_of_the_general_path) {
       "? - a\n  - b\n: - c\n",
       "- - a\n  - b\n- c: d\n  e: f\n- g\n",
       "a:\n  b:\n  - c\n  d:\n    e: f\ng: h\n",
+      // What the general path left in the events the fast paths fill next:
+      // anchors, tags and flow collections before keys, values, entries
+      // and mappings read by the fast paths.
+      "a: {b: c}\nd:\n  e: f\n",
+      "a: [b]\nc:\n- d: e\n",
+      "&x a: b\nc: d\n",
+      "!t a: b\nc: d\n",
+      "a: !t b\nc: d\n",
+      "a: &x\n  b: c\nd:\n  e: f\n",
+      "a: !t\n  b: c\nd:\n  e: f\n",
+      "- !t a\n- b\n",
+      "- &x\n  a: b\n- c: d\n",
+      "- {a: b}\n- c: d\n",
+      "--- !t\na: b\n--- &x\nc: d\n---\ne: f\n",
+      "--- {a: b}\n---\nc: d\n",
+      "{\"a\": !t b,\"c\":\"d\"}",
+      "{\"a\": &x {},\"b\":{\"c\":\"d\"}}",
       // Values past 16 bytes, and what ends them or makes them go on.
       "a: Welcome to app-0001, tier frontend.\nb: 0.0.0.0:8080 and more text\n"
       "c: text with a#hash and more text\nk: sixteen bytes..\n"
