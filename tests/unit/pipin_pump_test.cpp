@@ -89,6 +89,7 @@ TEST(pump, pieces_are_whole_documents_in_order_and_cover_the_input) {
   struct Case {
     const char* name;
     std::vector<Write> writes;
+    bool larger_document = false;  // one is larger than a piece
   };
   const std::string many = documents(40000);  // over a MiB
   const std::string huge = "---\nlist: [" + std::string(3 << 20, 'x') + "]\n";
@@ -96,7 +97,7 @@ TEST(pump, pieces_are_whole_documents_in_order_and_cover_the_input) {
       {"many documents at once", {{0, many}}},
       {"documents cut across writes with pauses",
        {{0, "---\na: 1\n--"}, {30, "-\nb: 2\n---"}, {30, "\nc: 3\n"}}},
-      {"one document larger than a piece", {{0, huge + many}}},
+      {"one document larger than a piece", {{0, huge + many}}, true},
       {"no final line feed", {{0, "a: 1\n---\nb"}}},
   };
   // A file is read in reads that fill pieces, a pipe as the bytes come.
@@ -122,10 +123,12 @@ TEST(pump, pieces_are_whole_documents_in_order_and_cover_the_input) {
         if (!covered.empty()) {
           EXPECT_TRUE(text.starts_with("---")) << text;
         }
-        // Reads fill a piece and it goes at its last boundary: only a
-        // document larger than a piece makes one larger, alone.
-        if (text.size() > options.piece_bytes) {
-          EXPECT_EQ(text.find("\n---"), std::string_view::npos);
+        // Reads fill a piece and it goes at its last boundary: pieces of
+        // small documents are never larger. (After a document larger than
+        // a piece, what its last read brought goes at the first boundary
+        // past a piece's size.)
+        if (!c.larger_document) {
+          EXPECT_LE(text.size(), options.piece_bytes);
         }
         covered += text;
         source.recycle(std::move(piece->text));
