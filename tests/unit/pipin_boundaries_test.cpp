@@ -6,30 +6,13 @@
 #include <vector>
 
 #include "base/wide_scan.h"
-#include "base/wide_scan32.h"
 #include "pipin/boundaries.h"
+#include "support/each_wide_width.h"
 
 namespace {
 
 using qelt::pipin::BoundaryScanner;
-
-// Runs check once with each width of block this machine's scans have (32
-// bytes with AVX2, and 16), or once when the tests run byte at a time.
-template <typename Check>
-void for_each_width(Check check) {
-  using qelt::base::WideWidth;
-  if (qelt::base::wide_scans() == qelt::base::WideScans::off) {
-    check();
-    return;
-  }
-  for (const WideWidth width : {WideWidth::bytes32, WideWidth::bytes16}) {
-    if (!qelt::base::set_wide_width(width)) continue;
-    SCOPED_TRACE(width == WideWidth::bytes32 ? "32 bytes" : "16 bytes");
-    check();
-  }
-  // Back to the widest, which the machine chose (16 where it lacks 32).
-  static_cast<void>(qelt::base::set_wide_width(WideWidth::bytes32));
-}
+using qelt::testing::for_each_width;
 
 // The pieces a stream is cut into when every cut found is taken at once,
 // the text arriving in pieces of `step` bytes (0: all at once).
