@@ -322,7 +322,7 @@ class Parser {
   // stream.cpp: the stream, its documents and directives.
   EventKind before_document();
   EventKind read_prefix();
-  EventKind start_document(bool explicit_start, const char* where);
+  EventKind start_document(bool explicit_start, Mark mark);
   EventKind after_root();
   /// The root just closed at a document marker that begins its line, p_
   /// there: at a "---" and without %TAG directives to forget, the

@@ -22,7 +22,7 @@ EventKind Parser::before_document() {
     tab_before_ = false;
     const char* marker = p_;
     p_ += 3;
-    return start_document(true, marker);
+    return start_document(true, mark_at(marker));
   }
   return read_prefix();
 }
@@ -55,7 +55,7 @@ EventKind Parser::read_prefix() {
       if (*p_ == '-') {
         const char* marker = p_;
         p_ += 3;
-        return start_document(true, marker);
+        return start_document(true, mark_at(marker));
       }
       if (!any_document_) return fail(Refusal::end_before_first_document);
       if (directives_seen_) return fail(Refusal::directives_without_start);
@@ -69,13 +69,13 @@ EventKind Parser::read_prefix() {
       return fail(Refusal::bare_document_after_end);
     }
     if (directives_seen_) return fail(Refusal::directives_without_start);
-    return start_document(false, p_);
+    return start_document(false, mark_at(p_));
   }
 }
 
-EventKind Parser::start_document(bool explicit_start, const char* where) {
+EventKind Parser::start_document(bool explicit_start, Mark mark) {
   anchors_.clear();
-  doc_start_ = DocumentStart{explicit_start, tag_directives_, mark_at(where)};
+  doc_start_ = DocumentStart{explicit_start, tag_directives_, mark};
   any_document_ = true;
   directives_seen_ = false;
   ended_at_mark_ = false;
@@ -88,8 +88,10 @@ void Parser::end_root_at_marker() {
   if (*p_ != '-' || !tag_directives_.empty() || !tag_handles_.empty()) {
     return;
   }
-  doc_end_ = DocumentEnd{false, mark_at(p_)};
-  static_cast<void>(start_document(true, p_));
+  // The marker both ends this document and begins the next.
+  const Mark mark = mark_at(p_);
+  doc_end_ = DocumentEnd{false, mark};
+  static_cast<void>(start_document(true, mark));
   stream_phase_ = StreamPhase::start_at_marker;
   pending_ = EventKind::document_end;
 }
