@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/wide_scan.h"
+#include "reader/limits.h"
 #include "reader/reader.h"
 #include "support/skipping_formatter.h"
 #include "tools/event_format.h"
@@ -250,6 +251,29 @@ TEST(skim_value, takes_and_declines_as_without_its_looks) {
         EXPECT_EQ(takes(input), takes_byte_at_a_time(input));
       }
     }
+  }
+}
+
+// A value that would take the reader to the nesting limit, to it or past
+// it, under sequences that begin the key's line: the skim passes over it
+// only where its events would not fail, and the read fails where the
+// events fail.
+TEST(skim_value, opens_no_more_than_the_nesting_limit) {
+  for (const std::size_t depth :
+       {max_nesting_depth - 1, max_nesting_depth, max_nesting_depth + 1}) {
+    SCOPED_TRACE(depth);
+    // The sequences, the key's mapping and the value's two mappings.
+    const std::size_t sequences = depth - 3;
+    const std::string column(2 * sequences, ' ');
+    std::string input;
+    for (std::size_t i = 0; i < sequences; ++i) input += "- ";
+    input += "aa:\n" + column + "  b:\n" + column + "    c: d\n" + column +
+             "zz: " + std::string(100, 't') + "\n";
+    const std::string on = skipping_events(input, FastPaths::on);
+    EXPECT_EQ(on, skipping_events(input, FastPaths::off));
+    EXPECT_EQ(on.find("failed") != std::string::npos,
+              depth > max_nesting_depth);
+    EXPECT_EQ(takes(input).starts_with("5 \n"), depth <= max_nesting_depth);
   }
 }
 
