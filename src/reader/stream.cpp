@@ -1,5 +1,7 @@
 // The stream's level: what stands between documents (directives, markers,
 // comments), where a document starts and where it ends.
+#include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "reader/chars.h"
@@ -88,8 +90,10 @@ void Parser::end_root_at_marker() {
   if (*p_ != '-' || !tag_directives_.empty() || !tag_handles_.empty()) {
     return;
   }
-  // The marker both ends this document and begins the next.
-  const Mark mark = mark_at(p_);
+  // The marker both ends this document and begins the next. It begins the
+  // current line, where the close of the root left the reader.
+  assert(p_ == line_start_);
+  const Mark mark{static_cast<std::uint64_t>(p_ - begin_), line_, 1};
   doc_end_ = DocumentEnd{false, mark};
   static_cast<void>(start_document(true, mark));
   stream_phase_ = StreamPhase::start_at_marker;
