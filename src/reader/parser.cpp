@@ -21,6 +21,12 @@ EventKind Parser::step() {
   if (!stack_.empty() && stream_phase_ == StreamPhase::root) {
     return step_frame();
   }
+  // Most documents of a stream begin so, after the last one's root.
+  if (stream_phase_ == StreamPhase::start_at_marker) [[likely]] {
+    stream_phase_ = StreamPhase::root;
+    p_ += 3;
+    return EventKind::document_start;
+  }
   switch (stream_phase_) {
     case StreamPhase::start:
       stream_phase_ = StreamPhase::before_document;
@@ -31,12 +37,9 @@ EventKind Parser::step() {
       return block_node(BlockSlot{});
     case StreamPhase::after_root:
       return after_root();
-    case StreamPhase::start_at_marker:
-      stream_phase_ = StreamPhase::root;
-      p_ += 3;
-      return EventKind::document_start;
     case StreamPhase::ended:
       return EventKind::stream_end;
+    case StreamPhase::start_at_marker:  // taken before the switch
     case StreamPhase::failed:
       break;
   }
