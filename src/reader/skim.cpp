@@ -2,7 +2,6 @@
 // reader does not need it, checked line by line as the fast paths would
 // read it. Anything the fast paths would not take at a glance leaves the
 // input untouched for the events, which read it as before.
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -184,10 +183,11 @@ std::optional<std::uint64_t> Parser::skim_value() {
       line_start = line;
     }
   };
-  // The stack never holds more than the limit: push and the fast paths'
-  // opening both refuse at it.
+  const std::size_t nesting = stack_.size();
   const std::size_t most_open =
-      std::min(skim_depth, max_nesting_depth - stack_.size());
+      nesting + skim_depth <= max_nesting_depth ? skim_depth
+      : nesting >= max_nesting_depth            ? 0
+                                                : max_nesting_depth - nesting;
   const auto room = [&] { return depth < most_open; };
 
   // The scans of a line, each a look at the 16 bytes from where it starts
