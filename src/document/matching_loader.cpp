@@ -62,7 +62,7 @@ void MatchingLoader::note_match(const reader::DocumentEnd& end) {
 
 void MatchingLoader::complete_scalar(const reader::Scalar& scalar) {
   const Node node = scalar_node(scalar);
-  complete(&node, false);
+  complete(node);
 }
 
 bool MatchingLoader::on_skipped_value(std::uint64_t nodes) {
@@ -79,7 +79,7 @@ bool MatchingLoader::on_alias(const reader::Alias& alias) {
     // The copy would equal the anchored node, so the path is followed
     // there; an unfinished anchor makes a bad value.
     const Node* copied = builder_.anchored(alias.anchor);
-    complete(copied != nullptr ? copied : &bad_value(), false);
+    complete(copied != nullptr ? *copied : bad_value());
   }
   return true;
 }
@@ -90,30 +90,25 @@ bool MatchingLoader::rest_matches(const Node& node, std::size_t from) const {
       search_value_);
 }
 
-// A node is complete at a place on the path: the document's root, or a key
-// or a value of a mapping on the path. node is the node itself when it is
-// at hand (a scalar, an alias's anchored node, an anchored collection);
-// for a collection read without building, subtree_matches says whether
-// the rest of the path ended on the search value inside it.
-void MatchingLoader::complete(const Node* node, bool subtree_matches) {
+// A node at hand is complete at a place on the path: the document's root,
+// or a key or a value of a mapping on the path (a scalar, an alias's
+// anchored node, an anchored collection). complete_unbuilt does the same
+// for a collection read without building it.
+void MatchingLoader::complete(const Node& node) {
   if (path_.empty()) {
-    document_matches_ =
-        node != nullptr ? rest_matches(*node, 0) : subtree_matches;
+    document_matches_ = rest_matches(node, 0);
     return;
   }
   PathFrame& frame = path_.back();
   if (!frame.has_key) {
     frame.has_key = true;
-    frame.candidate = node != nullptr && node->kind() == NodeKind::text &&
-                      node->text() == segments_[frame.depth];
+    frame.candidate =
+        node.kind() == NodeKind::text && node.text() == segments_[frame.depth];
     return;
   }
   frame.has_key = false;
   // A repeated key takes the new value: the latest one decides.
-  if (frame.candidate) {
-    frame.matches = node != nullptr ? rest_matches(*node, frame.depth + 1)
-                                    : subtree_matches;
-  }
+  if (frame.candidate) frame.matches = rest_matches(node, frame.depth + 1);
 }
 
 }  // namespace qelt::document

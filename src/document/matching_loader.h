@@ -120,7 +120,7 @@ class MatchingLoader {
   }
   [[nodiscard]] std::size_t child_depth() const;
   [[nodiscard]] bool rest_matches(const Node& node, std::size_t from) const;
-  void complete(const Node* node, bool subtree_matches);
+  void complete(const Node& node);
   void complete_unbuilt(bool subtree_matches);
   void complete_scalar(const reader::Scalar& scalar);
   void note_match(const reader::DocumentEnd& end);
@@ -212,8 +212,9 @@ inline bool MatchingLoader::open(bool mapping,
   return true;
 }
 
-// complete() for a node read without building it. Inline: every
-// collection on the path ends here.
+// As complete(), for a collection read without building it:
+// subtree_matches says whether the rest of the path ended on the search
+// value inside it. Inline: every collection on the path ends here.
 inline void MatchingLoader::complete_unbuilt(bool subtree_matches) {
   if (path_.empty()) {
     document_matches_ = subtree_matches;
@@ -235,7 +236,7 @@ inline bool MatchingLoader::close(bool mapping) {
         mapping ? builder_.on_mapping_end() : builder_.on_sequence_end();
     --build_depth_;
     if (going && !building() && at_path_position()) {
-      complete(&builder_.top_node(), false);
+      complete(builder_.top_node());
     }
     return going;
   }

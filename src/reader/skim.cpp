@@ -3,7 +3,6 @@
 // read it. Anything the fast paths would not take at a glance leaves the
 // input untouched for the events, which read it as before.
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
