@@ -297,17 +297,14 @@ struct Marks32 {
   return nullptr;
 }
 
-// The first byte from a plain key's start at offset `at` of the look at
-// line that is no printable ASCII, a space or a ':', or a '#' in the look
-// (which then ends no key); the looks go on 32 bytes at a time while
-// before wide_end, else nullptr.
+// The first byte of a plain key that is no printable ASCII, a space or a
+// ':', or a '#' in the look at line (which then ends no key), given the
+// look's marks of those from the key's start on; past them, the looks go
+// on 32 bytes at a time while before wide_end, else nullptr.
 [[nodiscard]] QELT_AVX2 inline const char* key_stop32(const char* line,
-                                                      const Look32& look,
-                                                      unsigned at,
+                                                      unsigned stops,
                                                       const char* wide_end) {
   using namespace base;
-  const unsigned stops =
-      (look.stops | look.spaces | look.colons_hashes) & (~0u << at);
   if (stops != 0) [[likely]] {
     return line + lowest(stops);
   }
@@ -318,6 +315,17 @@ struct Marks32 {
     if (more != 0) return from + lowest(more);
   }
   return nullptr;
+}
+
+// The look's marks of what may end a key at the line's text: its spaces
+// but those that indent it, and its marks of a value.
+[[nodiscard]] inline unsigned key_marks(const Look32& look) {
+  return (look.spaces & (look.spaces + 1)) | look.colons_hashes | look.stops;
+}
+
+// The number of spaces that begin the look, 32 where all of it is spaces.
+[[nodiscard]] inline std::int64_t indent_of(const Look32& look) {
+  return __builtin_ctzll(~std::uint64_t{look.spaces});
 }
 
 // Whether text begins with "- ": one compare of its first two bytes.
@@ -423,8 +431,7 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
       line = p + 2;
       if (line >= wide_end || !room()) return leave(Glanced::scans);
       look = look32(line, marks);
-      if (look.spaces == ~0u) return leave(Glanced::scans);
-      column = static_cast<std::int64_t>(lowest(~look.spaces));
+      column = indent_of(look);
       text = line + column;
       if (text[0] == '-') {
         if ((text[1] != ' ' && text[1] != '\n') || column < key_indent) {
@@ -444,8 +451,7 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
         if (column <= key_indent || lead_of(*text) != Lead::plain) {
           return leave(Glanced::scans);
         }
-        const char* stop =
-            key_stop32(line, look, static_cast<unsigned>(column), wide_end);
+        const char* stop = key_stop32(line, key_marks(look), wide_end);
         if (stop == nullptr || *stop != ':') return leave(Glanced::scans);
         open[depth++] = Open{true, column};
         top_indent = column;
@@ -464,8 +470,7 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
       line = p + 1;
       if (line >= wide_end) return leave(Glanced::scans);
       look = look32(line, marks);
-      if (look.spaces == ~0u) return leave(Glanced::scans);
-      column = static_cast<std::int64_t>(lowest(~look.spaces));
+      column = indent_of(look);
       text = line + column;
       if (column != top_indent || (!top_mapping && !dash_entry(text)))
           [[unlikely]] {
@@ -507,10 +512,9 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
     // The line's text at the innermost collection's column: a key, or an
     // entry.
     if (top_mapping) [[likely]] {
-      const char* stop =
-          lead_of(*text) == Lead::plain
-              ? key_stop32(line, look, static_cast<unsigned>(column), wide_end)
-              : nullptr;
+      const char* stop = lead_of(*text) == Lead::plain
+                             ? key_stop32(line, key_marks(look), wide_end)
+                             : nullptr;
       if (stop == nullptr || *stop != ':') {
         // After ends, p is at the text, and the line is moved to.
         if (p == text) {
@@ -532,7 +536,9 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
     if (at >= 32) return leave(Glanced::scans);
     const char* entry = line + at;
     if (lead_of(*entry) == Lead::plain) {
-      const char* stop = key_stop32(line, look, at, wide_end);
+      const char* stop = key_stop32(
+          line, (look.spaces | look.colons_hashes | look.stops) & (~0u << at),
+          wide_end);
       if (stop == nullptr || static_cast<unsigned char>(*stop) >= 0x80) {
         return leave(Glanced::scans);
       }
