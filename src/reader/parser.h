@@ -92,8 +92,15 @@ class Parser {
   }
   /// Passes over that key's value without events when it is a block
   /// collection of lines the fast paths read, and gives its node count;
-  /// else nullopt, the input untouched. skim.cpp.
-  [[nodiscard]] std::optional<std::uint64_t> skim_value();
+  /// else nullopt, the input untouched. skim.cpp. Made here from the
+  /// count, so that the count comes back in a register: an optional that
+  /// the skim itself returns is stored a byte at a time and read back
+  /// whole, which waits for the store.
+  [[nodiscard]] std::optional<std::uint64_t> skim_value() {
+    const std::uint64_t nodes = skim_nodes();
+    if (nodes == 0) return std::nullopt;
+    return nodes;
+  }
   /// What the reader may pass over next without events, in the innermost
   /// collection, a block mapping, with the fast paths on: the value of the
   /// key just delivered (its ':' at hand), the entries after the last
@@ -438,6 +445,9 @@ class Parser {
   FastResult fast_json_entry(Frame& frame);
   void fast_json_value(Frame& frame);
 
+  // skim.cpp: skim_value's node count, or 0 where it declines (a value it
+  // passes over holds a node at least).
+  [[nodiscard]] std::uint64_t skim_nodes();
   // skim.cpp: a block scalar passed over.
   [[nodiscard]] const char* skim_block_scalar(const char* p, std::int64_t n,
                                               std::uint64_t& lines,

@@ -145,6 +145,7 @@ struct GlanceState {
   const char* line_start;
   std::uint64_t nodes;
   std::uint64_t lines;
+  std::uint64_t block_nodes;  // the node count just after a block scalar
   std::int64_t key_indent;
   bool at_colon;
   bool after_close;
@@ -152,8 +153,8 @@ struct GlanceState {
 };
 
 // Where the glance of 32 bytes stopped: at the value's end, or at a step
-// that the glance of 16 bytes may take (a block scalar), or at one that
-// only the closer scans take.
+// that the glance of 16 bytes may take (a block scalar with a line it
+// declined for), or at one that only the closer scans take.
 enum class Glanced : std::uint8_t { ended, glance16, scans };
 
 #if defined(QELT_BYTES32)
@@ -328,6 +329,51 @@ struct Marks32 {
   return __builtin_ctzll(~std::uint64_t{look.spaces});
 }
 
+// As block_scalar_end takes a block scalar at header after a key at
+// key_indent, where all its lines are ASCII text and begin before
+// wide_end: the break of its last line; else nullptr. Each line's spaces
+// and its break are read off one look at its start, a line longer than
+// the look 32 bytes at a time from the look's end. crossed counts its
+// lines; last, the start of the last one.
+[[nodiscard]] QELT_AVX2 inline const char* block_end32(
+    const char* header, std::int64_t key_indent, const char* wide_end,
+    const Marks32& marks, std::uint64_t& crossed, const char*& last) {
+  using namespace base;
+  const char* q = header + 1;
+  if (*q == '-' || *q == '+') ++q;
+  if (*q != '\n') return nullptr;
+  const char* line = q + 1;
+  std::int64_t indent = 0;
+  std::uint64_t breaks = 0;
+  for (;;) {
+    if (line >= wide_end) return nullptr;
+    const Look32 look = look32(line, marks);
+    const std::int64_t column = indent_of(look);
+    const char* text = line + column;
+    if (chars::is(*text, chars::blank | chars::line_break)) return nullptr;
+    if (breaks == 0) {
+      if (column <= key_indent) return nullptr;
+      indent = column;
+    } else if (column < indent) {
+      break;
+    }
+    unsigned stops = look.stops;
+    const char* from = line;
+    while (stops == 0) {
+      from += 32;
+      if (from >= wide_end) return nullptr;
+      stops = marks32(outside32(load32(from), ' ', '~'));
+    }
+    const char* stop = from + lowest(stops);
+    if (*stop != '\n') return nullptr;
+    ++breaks;
+    last = line;
+    line = stop + 1;
+  }
+  crossed = breaks;
+  return line - 1;
+}
+
 // Whether text begins with "- ": one compare of its first two bytes.
 [[nodiscard]] inline bool dash_entry(const char* text) {
   constexpr char entry[2] = {'-', ' '};
@@ -342,9 +388,10 @@ struct Marks32 {
 // one look at 32 bytes a line: the look at a line's start gives its
 // indentation, its key's ':' and its value's break at once where the line
 // is no longer than the look, and a longer key or value goes on from
-// where the look ends. It takes the same lines and leaves the same state;
-// a block scalar after a key is left to the glance of 16 bytes, and
-// anything else it does not take to the scans.
+// where the look ends; a block scalar after a key is read a look a line
+// too. It takes the same lines and leaves the same state; a block scalar
+// it does not take is left to the glance of 16 bytes, and anything else to
+// the scans.
 QELT_AVX2 Glanced glance32(GlanceState& state) {
   Open* const open = state.open;
   const char* const wide_end = state.wide_end;
@@ -353,6 +400,7 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
   const char* line_start = state.line_start;
   std::uint64_t nodes = state.nodes;
   std::uint64_t lines = state.lines;
+  std::uint64_t block_nodes = state.block_nodes;
   std::int64_t key_indent = state.key_indent;
   bool at_colon = state.at_colon;
   bool after_close = state.after_close;
@@ -363,6 +411,7 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
     state.line_start = line_start;
     state.nodes = nodes;
     state.lines = lines;
+    state.block_nodes = block_nodes;
     state.key_indent = key_indent;
     state.at_colon = at_colon;
     state.after_close = after_close;
@@ -378,9 +427,10 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
   };
   const Marks32 marks = marks_for_looks();
   // After a key's ':' at p, found in the look at line: a value ending the
-  // line, taken, or the collection on the next line, for the step at the
-  // ':'. Else false, and how tells who judges it: the glance of 16 bytes a
-  // block scalar, the scans anything else. The ':' is the lowest of the
+  // line or a block scalar of ASCII lines, taken, or the collection on the
+  // next line, for the step at the ':'. Else false, and how tells who
+  // judges it: the glance of 16 bytes any other block scalar, the scans
+  // anything else. The ':' is the lowest of the
   // look's marks of a value, where the look holds it.
   Glanced how = Glanced::scans;
   const auto value_after = [&](const char* line, const Look32& look) QELT_AVX2
@@ -398,8 +448,22 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
     }
     const char* after = value_end32(at, value_marks, p, wide_end);
     if (after == nullptr) {
-      how = p[2] == '|' || p[2] == '>' ? Glanced::glance16 : Glanced::scans;
-      return false;
+      if (p[2] != '|' && p[2] != '>') {
+        how = Glanced::scans;
+        return false;
+      }
+      std::uint64_t crossed = 0;
+      const char* last = nullptr;
+      after = block_end32(p + 2, key_indent, wide_end, marks, crossed, last);
+      if (after == nullptr) {
+        how = Glanced::glance16;
+        return false;
+      }
+      // Its last line's break, as if a scalar ended there.
+      lines += crossed;
+      line_start = last;
+      block_nodes = nodes + 1;
+      general_close = true;
     }
     ++nodes;
     p = after;
@@ -599,7 +663,7 @@ const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
 // general path met on the way are the ends of collections at a line
 // indented less than the innermost one, which end it whatever the line
 // holds. The state left behind is the one those steps leave.
-std::optional<std::uint64_t> Parser::skim_value() {
+std::uint64_t Parser::skim_nodes() {
   std::array<Open, skim_depth> open;
   std::size_t depth = 0;
   std::uint64_t nodes = 0;
@@ -1016,15 +1080,17 @@ std::optional<std::uint64_t> Parser::skim_value() {
       bool narrow = true;
 #if defined(QELT_BYTES32)
       if (wide32) {
-        GlanceState state{open.data(), depth,      most_open,   wide_end,
-                          p,           line_start, nodes,       lines,
-                          key_indent,  at_colon,   after_close, general_close};
+        GlanceState state{
+            open.data(), depth,       most_open,    wide_end,    p,
+            line_start,  nodes,       lines,        block_nodes, key_indent,
+            at_colon,    after_close, general_close};
         const Glanced how = glance32(state);
         depth = state.depth;
         p = state.p;
         line_start = state.line_start;
         nodes = state.nodes;
         lines = state.lines;
+        block_nodes = state.block_nodes;
         key_indent = state.key_indent;
         at_colon = state.at_colon;
         after_close = state.after_close;
@@ -1062,7 +1128,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
           }
         }
       }
-      if (end_ - p < 4 || p[1] != '\n' || !room()) return std::nullopt;
+      if (end_ - p < 4 || p[1] != '\n' || !room()) return 0;
       const char* line = p + 2;
       const char* text = text_of(line);
       const auto column = static_cast<std::int64_t>(text - line);
@@ -1076,9 +1142,9 @@ std::optional<std::uint64_t> Parser::skim_value() {
         after_close = false;
         continue;
       }
-      if (column <= key_indent) return std::nullopt;
+      if (column <= key_indent) return 0;
       const char* colon = key_end(text);
-      if (colon == nullptr) return std::nullopt;
+      if (colon == nullptr) return 0;
       open[depth++] = Open{true, column};
       nodes += 2;
       move_to(line);
@@ -1098,7 +1164,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
         ends = text == end_ ||
                (!chars::is(*text, chars::blank | chars::line_break) &&
                 *text != '#');
-        if (!ends) return std::nullopt;
+        if (!ends) return 0;
       }
     } else {
       const auto column = static_cast<std::int64_t>(p - line_start);
@@ -1107,17 +1173,17 @@ std::optional<std::uint64_t> Parser::skim_value() {
         general_close = true;
         ends = true;
       } else if (column != indent) {
-        return std::nullopt;
+        return 0;
       }
       line = line_start;
     }
     if (!ends && !top_open.mapping) {
       const char* dash = line + indent;
-      if (end_ - dash < 3) return std::nullopt;
+      if (end_ - dash < 3) return 0;
       if (dash[0] != '-' || dash[1] != ' ') {
         if (chars::is(dash[0], chars::blank | chars::line_break) ||
             dash[0] == '#' || dash[0] == '-') {
-          return std::nullopt;
+          return 0;
         }
         ends = true;
       }
@@ -1132,7 +1198,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
     after_close = false;
     if (top_open.mapping) {
       const char* colon = key_end(line + indent);
-      if (colon == nullptr) return std::nullopt;
+      if (colon == nullptr) return 0;
       move_to(line);
       ++nodes;
       p = colon;
@@ -1142,7 +1208,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
     }
     const char* entry = line + indent + 2;
     if (const char* colon = key_end(entry)) {
-      if (!room()) return std::nullopt;
+      if (!room()) return 0;
       move_to(line);
       open[depth++] = Open{true, indent + 2};
       nodes += 2;
@@ -1152,7 +1218,7 @@ std::optional<std::uint64_t> Parser::skim_value() {
       continue;
     }
     const char* after = value_end(entry);
-    if (after == nullptr) return std::nullopt;
+    if (after == nullptr) return 0;
     move_to(line);
     ++nodes;
     p = after;

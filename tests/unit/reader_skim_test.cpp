@@ -337,6 +337,70 @@ TEST(skim_value, reads_each_line_alike_wherever_its_look_ends) {
   });
 }
 
+// A block scalar after a key is read off the same look at each line's
+// start: its indentation, at columns the look holds and past them, and its
+// lines with a run of n bytes, so that each line's break falls before, at
+// and past the look's end. Lines it takes, and lines it must leave to the
+// scans: a tab, a byte past ASCII, a '\r', an empty line, a line of spaces
+// alone. In each, "{}" is the scalar's indentation. Held to the events for
+// the node counts and the line breaks, and to the read with the looks off.
+TEST(skim_value, reads_block_scalars_alike_wherever_their_looks_end) {
+  struct Shape {
+    std::string_view header;
+    std::string after;  // past the run, to the line that ends it
+  };
+  const Shape shapes[] = {
+      {"|", "\n"},
+      {">-", "\n{}more\n"},
+      {"|+", "\n{}  deeper\n{}back\n"},
+      {"|", " \n{}x\n"},
+      {"|", "\n  # c\n"},
+      {"|", "\t\n"},
+      {"|", "\xc3\xa9\n"},
+      {"|", "\r\n"},
+      {"|", "\n\n"},
+      {"|", "\n{}x\n   \n"},
+      {"|", "\n{}x\n" + std::string(40, ' ') + "\n"},
+      {"|", "\n   x\n"},
+  };
+  const auto with_indent = [](std::string_view text, std::size_t column) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (text.substr(at, 2) == "{}") {
+        out += std::string(column, ' ');
+        ++at;
+      } else {
+        out += text[at];
+      }
+    }
+    return out;
+  };
+  for_each_width([&] {
+    for (const Shape& shape : shapes) {
+      for (const std::size_t column :
+           {1U, 2U, 3U, 4U, 15U, 16U, 17U, 30U, 31U, 32U, 33U}) {
+        for (std::size_t n = 0; n <= 40; ++n) {
+          // The scalar as the value's last node, and with a key after it.
+          const std::string last = "  k: v\n  b: " + std::string(shape.header) +
+                                   "\n" + std::string(column, ' ') +
+                                   std::string(n, 'x') +
+                                   with_indent(shape.after, column);
+          const std::string value = last + "  z: w\n";
+          for (const std::string& input :
+               {"aa:\n" + value + long_tail,
+                "aa:\n- m:\n" + deeper(value) + long_tail, "aa:\n" + value,
+                "aa:\n" + last + long_tail, "aa:\n" + last}) {
+            SCOPED_TRACE(input);
+            EXPECT_EQ(takes(input), takes_byte_at_a_time(input));
+            EXPECT_EQ(skipping_events(input, FastPaths::on),
+                      skipping_events(input, FastPaths::off));
+          }
+        }
+      }
+    }
+  });
+}
+
 // Indentation the look reads whole, to its last byte, or not at all: keys
 // and entries at every column from 1 to past 32, opened under a key and
 // closed by a line indented less.
