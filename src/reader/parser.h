@@ -6,6 +6,7 @@
 // explicit stack of frames, and each frame's phase says what comes next.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -113,6 +114,28 @@ class Parser {
                    phase == Phase::colon
                ? SkimPlace::first_entry
                : SkimPlace::none;
+  }
+  /// As skim_place, when the fast paths are on and the last event was one
+  /// inside a document (not the stream's or a document's own, nor a
+  /// failure): a collection is then open only while the root is read, and
+  /// a mapping's start brings its first key, if any, pending.
+  [[nodiscard]] SkimPlace skim_place_in_document() const {
+    assert(fast_paths_ == FastPaths::on);
+    assert(stack_.empty() || stream_phase_ == StreamPhase::root);
+    if (stack_.empty()) return SkimPlace::none;
+    const Frame& frame = stack_.back();
+    if (frame.kind != FrameKind::block_mapping) return SkimPlace::none;
+    if (pending_ == EventKind::none) {
+      if (frame.phase == Phase::key) return SkimPlace::entries;
+      return frame.phase == Phase::colon ? SkimPlace::value : SkimPlace::none;
+    }
+    return pending_ == EventKind::scalar && !pending_in_second_slot_ &&
+                   frame.phase == Phase::colon
+               ? SkimPlace::first_entry
+               : SkimPlace::none;
+  }
+  [[nodiscard]] bool fast_paths_on() const {
+    return fast_paths_ == FastPaths::on;
   }
   /// At SkimPlace::value: skim_value, or a value that ends the key's line
   /// as the fast paths read it (one node).
