@@ -134,6 +134,20 @@ class Parser {
                ? SkimPlace::first_entry
                : SkimPlace::none;
   }
+  /// Whether the last event closed the root at a "---" line, which both
+  /// ends the document, its end then pending, and begins the next one.
+  [[nodiscard]] bool ends_document_at_marker() const {
+    return pending_ == EventKind::document_end &&
+           stream_phase_ == StreamPhase::start_at_marker;
+  }
+  /// After ends_document_at_marker and the document's end: the next
+  /// document's start, which next() would give, taken here.
+  void start_document_at_marker() {
+    assert(ends_document_at_marker());
+    pending_ = EventKind::none;
+    stream_phase_ = StreamPhase::root;
+    p_ += 3;
+  }
   [[nodiscard]] bool fast_paths_on() const {
     return fast_paths_ == FastPaths::on;
   }

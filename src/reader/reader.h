@@ -167,6 +167,17 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
       going = handler.on_mapping_start(parser.collection());
     } else if (kind == EventKind::mapping_end) {
       going = handler.on_mapping_end();
+      // Most documents of a stream end so, and the next one begins at once.
+      if (going && parser.ends_document_at_marker()) {
+        if (!handler.on_document_end(parser.document_end())) {
+          return stopped_by(handler, parser.input(), parser.last_mark());
+        }
+        parser.start_document_at_marker();
+        if (!handler.on_document_start(parser.document_start())) {
+          return stopped_by(handler, parser.input(), parser.last_mark());
+        }
+        continue;
+      }
     } else {
       if (kind == EventKind::failed) return parser.failure();
       going = deliver_by_switch(kind, parser, handler);
