@@ -134,6 +134,17 @@ class Parser {
                ? SkimPlace::first_entry
                : SkimPlace::none;
   }
+  /// After a key's scalar: its value, when it was read with the key and is
+  /// pending, taken as next() would give it.
+  [[nodiscard]] bool take_value_with_key() {
+    if (!pending_in_second_slot_ || pending_ != EventKind::scalar) {
+      return false;
+    }
+    pending_ = EventKind::none;
+    pending_in_second_slot_ = false;
+    second_slot_ = true;
+    return true;
+  }
   /// Whether the last event closed the root at a "---" line, which both
   /// ends the document, its end then pending, and begins the next one.
   [[nodiscard]] bool ends_document_at_marker() const {

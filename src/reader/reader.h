@@ -163,6 +163,10 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
     bool going = false;
     if (kind == EventKind::scalar) {
       going = handler.on_scalar(parser.scalar());
+      // A value read with its key comes at once.
+      if (going && parser.take_value_with_key()) {
+        going = handler.on_scalar(parser.scalar());
+      }
     } else if (kind == EventKind::mapping_start) {
       going = handler.on_mapping_start(parser.collection());
     } else if (kind == EventKind::mapping_end) {
