@@ -60,6 +60,17 @@ class Parser {
     return next_event();
   }
 
+  /// As next(), when the fast paths are on.
+  [[nodiscard]] EventKind next_with_fast_paths() {
+    assert(fast_paths_ == FastPaths::on);
+    if (pending_ != EventKind::none) return take_pending();
+    second_slot_ = false;
+    if (stream_phase_ == StreamPhase::root) {
+      if (const FastResult kind = fast_step()) return *kind;
+    }
+    return step();
+  }
+
   // What the last event carries; valid until the next call to next().
   [[nodiscard]] const DocumentStart& document_start() const {
     return doc_start_;

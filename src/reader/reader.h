@@ -146,12 +146,13 @@ template <class H>
 // is a branch that CPUs mostly mispredict, as the kinds take turns. What
 // may be passed over next is asked only after the events inside a
 // document, and skimmed nodes only after the parser was told to skim.
-template <EntrySkippingHandler H>
+// Built apart for each setting of the fast paths, which never changes.
+template <bool fast_paths, EntrySkippingHandler H>
 std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
-  const bool fast_paths = parser.fast_paths_on();
   bool skimming = false;  // entries may have been passed over since
   for (;;) {
-    const EventKind kind = parser.next();
+    const EventKind kind =
+        fast_paths ? parser.next_with_fast_paths() : parser.next();
     if (skimming) {
       skimming = false;
       if (const std::uint64_t nodes = parser.take_skimmed_nodes()) {
@@ -195,7 +196,7 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
     if (!going) {
       return stopped_by(handler, parser.input(), parser.last_mark());
     }
-    if (!fast_paths) continue;
+    if constexpr (!fast_paths) continue;
     using Place = Parser::SkimPlace;
     Place place = parser.skim_place_in_document();
     if constexpr (SkippingHandler<H>) {
@@ -229,7 +230,9 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
 template <Handler H>
 std::optional<ReadFailure> read_stream(Parser& parser, H& handler) {
   if constexpr (EntrySkippingHandler<H>) {
-    return detail::read_skipping(parser, handler);
+    if (parser.fast_paths_on())
+      return detail::read_skipping<true>(parser, handler);
+    return detail::read_skipping<false>(parser, handler);
   } else {
     for (;;) {
       const EventKind kind = parser.next();
