@@ -46,7 +46,7 @@ bool MatchingLoader::on_document_start(const reader::DocumentStart& start) {
     if (!builder_.on_document_start(start)) return false;
     builder_used_ = false;
   }
-  path_.clear();
+  path_.resize(1);
   build_depth_ = 0;
   document_matches_ = false;
   return true;
@@ -95,11 +95,11 @@ bool MatchingLoader::rest_matches(const Node& node, std::size_t from) const {
 // anchored node, an anchored collection). complete_unbuilt does the same
 // for a collection read without building it.
 void MatchingLoader::complete(const Node& node) {
-  if (path_.empty()) {
+  PathFrame& frame = path_.back();
+  if (!frame.mapping) {
     document_matches_ = rest_matches(node, 0);
     return;
   }
-  PathFrame& frame = path_.back();
   if (!frame.has_key) {
     frame.has_key = true;
     frame.candidate =
