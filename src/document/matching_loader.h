@@ -42,7 +42,25 @@ class MatchingLoader {
 
   bool on_stream_start() { return true; }
   bool on_stream_end() { return true; }
-  bool on_document_start(const reader::DocumentStart& start);
+  bool on_document_start(const reader::DocumentStart& start) {
+    current_.before = builder_.tally();
+    // A document after the first begins at its "---" line, or at the %TAG
+    // directives before it; other directives are only checked. What comes
+    // before the first (a byte-order mark, comments, the stream's
+    // directives) is kept with it.
+    current_.begin = 0;
+    if (documents_ > 0) {
+      current_.begin = start.tag_directives.empty()
+                           ? static_cast<std::size_t>(start.mark.offset)
+                           : directives_begin(start);
+    }
+    if (builder_used_ && !restart_builder(start)) return false;
+    // The last document closed every collection it opened.
+    assert(path_.size() == 1);
+    build_depth_ = 0;
+    document_matches_ = false;
+    return true;
+  }
   bool on_document_end(const reader::DocumentEnd& end) {
     if (document_matches_) note_match(end);
     ++documents_;
@@ -120,6 +138,9 @@ class MatchingLoader {
 
   [[nodiscard]] bool building() const { return build_depth_ > 0; }
   [[nodiscard]] bool at_path_position() const { return path_.back().on_path; }
+  [[nodiscard]] std::size_t directives_begin(
+      const reader::DocumentStart& start) const;
+  [[nodiscard]] bool restart_builder(const reader::DocumentStart& start);
   [[nodiscard]] std::size_t child_depth() const;
   [[nodiscard]] bool rest_matches(const Node& node, std::size_t from) const;
   void complete(const Node& node);
