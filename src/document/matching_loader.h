@@ -95,8 +95,7 @@ class MatchingLoader {
     if (building()) return std::nullopt;
     const PathFrame& frame = path_.back();
     if (!frame.mapping || frame.has_key) return std::nullopt;
-    if (frame.depth == off_path) return std::string_view();
-    return segments_[frame.depth];
+    return frame.segment;
   }
   /// Entries passed over hold no anchor or alias, and their keys are not
   /// the segment: only their nodes count.
@@ -131,10 +130,12 @@ class MatchingLoader {
     bool candidate = false;  // that key is the path's segment
     bool matches = false;    // the latest value for the segment matches
     std::size_t depth = 0;   // segments that led here; off_path: none
+    // A mapping's: the segment at depth, or the empty text off the path.
+    std::string_view segment;
   };
   static constexpr std::size_t off_path = static_cast<std::size_t>(-1);
-  static constexpr PathFrame document_frame{false, true,  false,
-                                            false, false, 0};
+  static constexpr PathFrame document_frame{false, true, false, false,
+                                            false, 0,    {}};
 
   [[nodiscard]] bool building() const { return build_depth_ > 0; }
   [[nodiscard]] bool at_path_position() const { return path_.back().on_path; }
@@ -187,7 +188,7 @@ inline bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
     if (!frame.has_key) {
       frame.has_key = true;
       frame.candidate = false;
-      if (!reader::same_text(scalar.text, segments_[frame.depth])) return true;
+      if (!reader::same_text(scalar.text, frame.segment)) return true;
       // Quoted, it is text; plain, it types as the segment's text does.
       if (scalar.style != reader::ScalarStyle::plain ||
           (scalar.tag.form == reader::TagForm::none && !scalar.text.empty())) {
@@ -232,6 +233,7 @@ inline bool MatchingLoader::open(bool mapping,
   frame.mapping = mapping;
   frame.depth = mapping ? child_depth() : off_path;
   frame.on_path = frame.depth != off_path;
+  if (frame.on_path) frame.segment = segments_[frame.depth];
   path_.push_back(frame);
   return true;
 }
