@@ -95,7 +95,12 @@ void Parser::end_root_at_marker() {
   assert(p_ == line_start_);
   const Mark mark{static_cast<std::uint64_t>(p_ - begin_), line_, 1};
   doc_end_ = DocumentEnd{false, mark};
-  static_cast<void>(start_document(true, mark));
+  // As start_document, whose flags no directive or prefix could have set
+  // since this document began.
+  assert(any_document_ && !directives_seen_ && !ended_at_mark_ &&
+         !yaml_directive_seen_);
+  anchors_.clear();
+  doc_start_ = DocumentStart{true, {}, mark};
   stream_phase_ = StreamPhase::start_at_marker;
   pending_ = EventKind::document_end;
 }
