@@ -389,6 +389,61 @@ void BoundaryScanner::scan(std::string_view text, bool at_end,
   }
 }
 
+// How far back from text's end the lines are read: the last two start
+// markers of a stream of small documents are within it, and a larger
+// document is passed over by the forward search, which is wide.
+constexpr std::size_t most_read_back = std::size_t{16} << 10;
+
+// Where the latest cut of text is, read back from its end: the start of
+// its last "---" line, where every line after it that could change that is
+// yet to come, and the lines before it, back to where the forward search
+// stands, hold no "..." line; 0 where the lines read back do not tell.
+// A "---" line puts the search inside a document, where any mark it was
+// held back by goes, so a cut is made at the next one; before the first
+// "---" line read back, the search must already be inside, unheld.
+std::size_t BoundaryScanner::last_cut_from_end(std::string_view text,
+                                               bool at_end) const {
+  const std::size_t size = text.size();
+  if (size < 2 || size - 1 <= next_) return 0;
+  const std::size_t lowest =
+      std::max(next_, size - std::min(size, most_read_back));
+  std::size_t cut = 0;
+  // Line breaks from the last byte but one back to lowest, each with the
+  // line after it.
+  for (std::size_t at = size - 1; at-- > lowest;) {
+    if ((text[at + 1] != '-' && text[at + 1] != '.') || !is_break(text[at])) {
+      continue;
+    }
+    const std::string_view rest = text.substr(at + 1, 4);
+    // A line that may yet turn out a marker comes after the cut, and the
+    // forward search takes it when it does.
+    if (rest.size() < 4 && !at_end && !has_break(rest)) continue;
+    const bool start = is_marker(rest, '-');
+    if (!start && !is_marker(rest, '.')) continue;
+    if (!start) return 0;  // past an end marker, lines are read one by one
+    if (cut != 0) return cut;
+    cut = at + 1;
+  }
+  if (cut == 0 || lowest != next_ || between_ || held_) return 0;
+  return cut;
+}
+
+void BoundaryScanner::scan_for_last_cut(std::string_view text, bool at_end) {
+  if (const std::size_t cut = last_cut_from_end(text, at_end);
+      cut > last_cut_) {
+    // As the forward search leaves itself just after cutting there.
+    last_cut_ = cut;
+    next_ = cut;
+    between_ = false;
+    held_ = false;
+    directives_ = npos_;
+    kind_known_ = false;
+    line_start_ = cut;
+    blank_to_ = 0;
+  }
+  scan(text, at_end);
+}
+
 void BoundaryScanner::drop_front(std::size_t bytes) {
   stream_start_ = false;
   last_cut_ = 0;

@@ -26,6 +26,11 @@ class BoundaryScanner {
   void scan(std::string_view text, bool at_end,
             std::size_t enough = static_cast<std::size_t>(-1));
 
+  /// As scan(text, at_end), for a caller that takes only the latest cut:
+  /// where the lines near text's end tell where that is, they are read
+  /// back from the end, and the lines before them are never looked at.
+  void scan_for_last_cut(std::string_view text, bool at_end);
+
   /// The latest cut found: text[0, cut) is whole documents. 0: none yet.
   [[nodiscard]] std::size_t last_cut() const { return last_cut_; }
 
@@ -42,6 +47,8 @@ class BoundaryScanner {
   void scan_between(std::string_view text, bool at_end);
   void scan_inside(std::string_view text, bool at_end, std::size_t enough);
   void cut_at(std::size_t position);
+  [[nodiscard]] std::size_t last_cut_from_end(std::string_view text,
+                                              bool at_end) const;
 
   // Where a document may begin, lines are read one by one: line_start_ is
   // the current one's start, and once its kind is known, next_ is where

@@ -216,24 +216,31 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
     }
     total += read.bytes;
     const bool at_end = read.bytes == 0;
-    // Whole documents go as soon as there are enough of them, or as soon
-    // as the producer pauses: they are searched while it works on.
-    scanner.scan(current.view(), at_end, piece_bytes);
-    while (scanner.last_cut() >= piece_bytes) {
-      if (!cut_and_hand_over(scanner.last_cut())) return;
+    // Past a piece's size (after a document larger than one), whole
+    // documents go as soon as there are enough of them.
+    if (current.size() > piece_bytes) {
       scanner.scan(current.view(), at_end, piece_bytes);
+      while (scanner.last_cut() >= piece_bytes) {
+        if (!cut_and_hand_over(scanner.last_cut())) return;
+        scanner.scan(current.view(), at_end, piece_bytes);
+      }
     }
     if (at_end) {
       if (!current.empty() && !hand_over(std::move(current), false)) return;
       break;
     }
     // A full piece goes at its last cut; what follows starts the next. A
-    // pipe's documents also go when the producer pauses.
+    // pipe's documents also go as soon as the producer pauses: they are
+    // searched while it works on. Only then are cuts looked for, most
+    // often from the piece's end.
     const bool hand_now =
         current.size() >= piece_bytes ||
         (!file && read.bytes < most && !readable_now(descriptor));
-    if (scanner.last_cut() > 0 && hand_now &&
-        !cut_and_hand_over(scanner.last_cut())) {
+    if (!hand_now) continue;
+    if (current.size() <= piece_bytes) {
+      scanner.scan_for_last_cut(current.view(), false);
+    }
+    if (scanner.last_cut() > 0 && !cut_and_hand_over(scanner.last_cut())) {
       return;
     }
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,23 +15,36 @@ namespace {
 using qelt::pipin::BoundaryScanner;
 using qelt::testing::for_each_width;
 
+// How the latest cut is looked for: every line read forward, or from the
+// text's end where that tells it.
+enum class Search { forward, from_end };
+
 // The pieces a stream is cut into when every cut found is taken at once,
-// the text arriving in pieces of `step` bytes (0: all at once).
-std::vector<std::string> pieces_of(std::string_view stream, std::size_t step) {
+// the text arriving in pieces of `step` bytes (0: all at once). With
+// `every` above 1, cuts are looked for only at every that many steps and
+// at the end, as the pump does when it waits for a full piece.
+std::vector<std::string> pieces_of(std::string_view stream, std::size_t step,
+                                   Search search = Search::forward,
+                                   std::size_t every = 1) {
   std::vector<std::string> pieces;
   BoundaryScanner scanner;
   std::string held;
   std::size_t given = 0;
-  for (;;) {
+  for (std::size_t steps = 1;; ++steps) {
     const std::size_t more = step == 0 ? stream.size() - given
                                        : std::min(step, stream.size() - given);
     held.append(stream.substr(given, more));
     given += more;
     const bool at_end = given == stream.size();
+    if (!at_end && steps % every != 0) continue;
     // In memory of its own size, so that a read past the end is one past
     // the memory, which AddressSanitizer reports.
     const std::vector<char> alone(held.begin(), held.end());
-    scanner.scan({alone.data(), alone.size()}, at_end);
+    if (search == Search::forward) {
+      scanner.scan({alone.data(), alone.size()}, at_end);
+    } else {
+      scanner.scan_for_last_cut({alone.data(), alone.size()}, at_end);
+    }
     if (const std::size_t cut = scanner.last_cut(); cut > 0) {
       pieces.push_back(held.substr(0, cut));
       held.erase(0, cut);
@@ -91,6 +105,9 @@ TEST(boundary_scanner, cuts_where_a_document_may_begin_and_nowhere_else) {
        {"a\n...\n" + std::string(300, ' ') + "\n  #" + std::string(300, 'c') +
             "\n",
         "%YAML 1.2\n---\nb\n"}},
+      {"directives far before their start marker",
+       "a\n...\n%YAML 1.2\n" + std::string(17000, ' ') + "\n---\nb\n",
+       {"a\n...\n", "%YAML 1.2\n" + std::string(17000, ' ') + "\n---\nb\n"}},
       {"a long first line",
        std::string(300, 'x') + "\n---\nb",
        {std::string(300, 'x') + "\n", "---\nb"}},
@@ -140,6 +157,11 @@ TEST(boundary_scanner, cuts_where_a_document_may_begin_and_nowhere_else) {
           EXPECT_TRUE(expected_cuts.contains(joined.size())) << joined;
         }
         EXPECT_EQ(joined, c.stream);
+        // Read back from the end, the latest cut is the same.
+        EXPECT_EQ(pieces_of(c.stream, step, Search::from_end),
+                  pieces_of(c.stream, step));
+        EXPECT_EQ(pieces_of(c.stream, step, Search::from_end, 3),
+                  pieces_of(c.stream, step, Search::forward, 3));
       }
     }
   });
@@ -209,6 +231,92 @@ TEST(boundary_scanner, finds_a_marker_after_a_run_of_near_misses) {
       EXPECT_EQ(pieces_of(stream, 7), pieces);
     }
   });
+}
+
+// Where the lines near the end do not tell, because no "---" line is read
+// back before the last one, what lies further back is read forward: from
+// where the search stood, here just past a first line.
+TEST(boundary_scanner, reads_forward_what_lies_too_far_back) {
+  const std::string far(17000, ' ');
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"directives far before their marker",
+       "a\n...\n%YAML 1.2\n" + far + "\n---\nb\n"},
+      {"a byte-order mark far before the next marker",
+       "a\n...\n\xEF\xBB\xBF\n" + far + "\n---\nb\n---\nc\n"},
+      {"an end marker far back", "a\n...\n" + far + "\n---\nb\n"},
+      {"a long document", "a\n" + far + "\n---\nb\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoundaryScanner forward;
+    BoundaryScanner from_end;
+    forward.scan(std::string_view(c.text).substr(0, 2), false);
+    from_end.scan(std::string_view(c.text).substr(0, 2), false);
+    forward.scan(c.text, false);
+    from_end.scan_for_last_cut(c.text, false);
+    EXPECT_EQ(from_end.last_cut(), forward.last_cut());
+  }
+}
+
+// Streams of lines of every kind the cuts depend on, in documents small and
+// larger than what is read back from the end (16 KiB), arriving in steps of
+// many sizes and searched at some of them only: the latest cut read back
+// from the end is always the one the forward search finds.
+TEST(boundary_scanner, finds_the_latest_cut_from_the_end_as_forward) {
+  const std::vector<std::string> lines = {
+      "---\n",
+      "--- a\n",
+      "...\n",
+      "%YAML 1.2\n",
+      "# c\n",
+      "\n",
+      "  \n",
+      "a: b\n",
+      "  - c\n",
+      "-- -\n",
+      "----\n",
+      "\t---\n",
+      "---\r",
+      "...\r\n",
+      "\xEF\xBB\xBF---\n",
+      "\xEF\xBB\xBF\x61\n",  // a mark before "a"
+      "%TAG ! !x\n",
+      "x\r---\n",
+      "..x\n",
+      "-\n",
+  };
+  std::mt19937 random(17);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::string stream;
+    const std::size_t count = 1 + pick(60);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (pick(25) == 0) {
+        // A document larger than what is read back.
+        stream += "---\n" + std::string(17000 + pick(3000), 'x') + "\n";
+      } else {
+        stream += lines[pick(lines.size())];
+        if (pick(3) == 0) stream += "key: " + std::string(pick(80), 'v') + "\n";
+      }
+    }
+    if (pick(2) == 0 && !stream.empty()) stream.pop_back();  // no last break
+    const std::size_t steps[] = {0, 1 + pick(7), 1 + pick(700), 4096};
+    for (const std::size_t step : steps) {
+      SCOPED_TRACE(step);
+      for (const std::size_t every : {1UL, 4UL}) {
+        if (step == 1 && stream.size() > 20000) continue;  // too slow
+        EXPECT_EQ(pieces_of(stream, step, Search::from_end, every),
+                  pieces_of(stream, step, Search::forward, every));
+      }
+    }
+  }
 }
 
 }  // namespace
