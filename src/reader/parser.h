@@ -71,6 +71,18 @@ class Parser {
     return step();
   }
 
+  /// As next(), at SkimPlace::entries or after skim_first_entry passed
+  /// over the entry: the innermost block mapping's next key or its end.
+  [[nodiscard]] EventKind next_at_key() {
+    assert(fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
+           stream_phase_ == StreamPhase::root && !stack_.empty() &&
+           stack_.back().kind == FrameKind::block_mapping &&
+           stack_.back().phase == Phase::key);
+    second_slot_ = false;
+    if (const FastResult kind = fast_key(stack_.back())) return *kind;
+    return step();
+  }
+
   // What the last event carries; valid until the next call to next().
   [[nodiscard]] const DocumentStart& document_start() const {
     return doc_start_;

@@ -150,9 +150,12 @@ template <class H>
 template <bool fast_paths, EntrySkippingHandler H>
 std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
   bool skimming = false;  // entries may have been passed over since
+  bool at_key = false;    // a block mapping awaits its next key
   for (;;) {
-    const EventKind kind =
-        fast_paths ? parser.next_with_fast_paths() : parser.next();
+    const EventKind kind = !fast_paths ? parser.next()
+                           : at_key    ? parser.next_at_key()
+                                       : parser.next_with_fast_paths();
+    at_key = false;
     if (skimming) {
       skimming = false;
       if (const std::uint64_t nodes = parser.take_skimmed_nodes()) {
@@ -211,14 +214,15 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
         }
       }
     }
-    if (place == Place::entries ||
+    at_key = place == Place::entries;
+    if (at_key ||
         (place == Place::first_entry && kind == EventKind::mapping_start)) {
       if (const std::optional<std::string_view> kept = handler.kept_key()) {
         skimming = true;
-        if (place == Place::entries) {
+        if (at_key) {
           parser.skim_entries(*kept);
         } else {
-          static_cast<void>(parser.skim_first_entry(*kept));
+          at_key = parser.skim_first_entry(*kept);
         }
       }
     }
