@@ -83,6 +83,16 @@ class Parser {
     return step();
   }
 
+  /// As next(), after start_document_at_marker: the root, which the fast
+  /// paths read first when it is a block mapping.
+  [[nodiscard]] EventKind next_at_root() {
+    assert(fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
+           stream_phase_ == StreamPhase::root && stack_.empty());
+    second_slot_ = false;
+    if (const FastResult kind = fast_root_mapping()) return *kind;
+    return step();
+  }
+
   // What the last event carries; valid until the next call to next().
   [[nodiscard]] const DocumentStart& document_start() const {
     return doc_start_;

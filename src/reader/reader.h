@@ -149,13 +149,15 @@ template <class H>
 // Built apart for each setting of the fast paths, which never changes.
 template <bool fast_paths, EntrySkippingHandler H>
 std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
+  // Each turn ends by reading the next event; with the fast paths on,
+  // straight from the fast path for the place when the turn knows it (a
+  // mapping's next key, a document's root).
+  const auto next = [&parser] {
+    return fast_paths ? parser.next_with_fast_paths() : parser.next();
+  };
   bool skimming = false;  // entries may have been passed over since
-  bool at_key = false;    // a block mapping awaits its next key
+  EventKind kind = next();
   for (;;) {
-    const EventKind kind = !fast_paths ? parser.next()
-                           : at_key    ? parser.next_at_key()
-                                       : parser.next_with_fast_paths();
-    at_key = false;
     if (skimming) {
       skimming = false;
       if (const std::uint64_t nodes = parser.take_skimmed_nodes()) {
@@ -184,6 +186,7 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
         if (!handler.on_document_start(parser.document_start())) {
           return stopped_by(handler, parser.input(), parser.last_mark());
         }
+        kind = fast_paths ? parser.next_at_root() : parser.next();
         continue;
       }
     } else {
@@ -193,13 +196,17 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
       // is open to pass over.
       if (going && kind <= EventKind::document_end) {
         if (kind == EventKind::stream_end) return std::nullopt;
+        kind = next();
         continue;
       }
     }
     if (!going) {
       return stopped_by(handler, parser.input(), parser.last_mark());
     }
-    if constexpr (!fast_paths) continue;
+    if constexpr (!fast_paths) {
+      kind = next();
+      continue;
+    }
     using Place = Parser::SkimPlace;
     Place place = parser.skim_place_in_document();
     if constexpr (SkippingHandler<H>) {
@@ -214,7 +221,7 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
         }
       }
     }
-    at_key = place == Place::entries;
+    bool at_key = place == Place::entries;
     if (at_key ||
         (place == Place::first_entry && kind == EventKind::mapping_start)) {
       if (const std::optional<std::string_view> kept = handler.kept_key()) {
@@ -226,6 +233,7 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
         }
       }
     }
+    kind = at_key ? parser.next_at_key() : next();
   }
 }
 
