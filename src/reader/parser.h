@@ -181,8 +181,9 @@ class Parser {
   /// Whether the last event closed the root at a "---" line, which both
   /// ends the document, its end then pending, and begins the next one.
   [[nodiscard]] bool ends_document_at_marker() const {
-    return pending_ == EventKind::document_end &&
-           stream_phase_ == StreamPhase::start_at_marker;
+    assert(stream_phase_ != StreamPhase::start_at_marker ||
+           pending_ == EventKind::document_end);
+    return stream_phase_ == StreamPhase::start_at_marker;
   }
   /// After ends_document_at_marker and the document's end: the next
   /// document's start, which next() would give, taken here.
@@ -191,6 +192,15 @@ class Parser {
     pending_ = EventKind::none;
     stream_phase_ = StreamPhase::root;
     p_ += 3;
+  }
+  /// As skim_place_in_document() == SkimPlace::first_entry, after a
+  /// mapping's start.
+  [[nodiscard]] bool first_key_pending() const {
+    assert(fast_paths_ == FastPaths::on && !stack_.empty());
+    const Frame& frame = stack_.back();
+    return pending_ == EventKind::scalar && !pending_in_second_slot_ &&
+           frame.kind == FrameKind::block_mapping &&
+           frame.phase == Phase::colon;
   }
   [[nodiscard]] bool fast_paths_on() const {
     return fast_paths_ == FastPaths::on;

@@ -175,6 +175,16 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
       }
     } else if (kind == EventKind::mapping_start) {
       going = handler.on_mapping_start(parser.collection());
+      // Most block mappings bring their first key: its entry may pass.
+      if (fast_paths && going && parser.first_key_pending()) {
+        bool at_key = false;
+        if (const std::optional<std::string_view> kept = handler.kept_key()) {
+          skimming = true;
+          at_key = parser.skim_first_entry(*kept);
+        }
+        kind = at_key ? parser.next_at_key() : next();
+        continue;
+      }
     } else if (kind == EventKind::mapping_end) {
       going = handler.on_mapping_end();
       // Most documents of a stream end so, and the next one begins at once.
@@ -221,16 +231,12 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
         }
       }
     }
-    bool at_key = place == Place::entries;
-    if (at_key ||
-        (place == Place::first_entry && kind == EventKind::mapping_start)) {
+    // A mapping's start that brought its first key was taken above.
+    const bool at_key = place == Place::entries;
+    if (at_key) {
       if (const std::optional<std::string_view> kept = handler.kept_key()) {
         skimming = true;
-        if (at_key) {
-          parser.skim_entries(*kept);
-        } else {
-          at_key = parser.skim_first_entry(*kept);
-        }
+        parser.skim_entries(*kept);
       }
     }
     kind = at_key ? parser.next_at_key() : next();
