@@ -145,7 +145,7 @@ template <class H>
 // only the rest by the switch: one jump through a table for every event
 // is a branch that CPUs mostly mispredict, as the kinds take turns. What
 // may be passed over next is asked only after the events inside a
-// document, and skimmed nodes only after the parser was told to skim.
+// document, and skimmed nodes only after a pass the parser was asked for.
 // Built apart for each setting of the fast paths, which never changes.
 template <bool fast_paths, EntrySkippingHandler H>
 std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
@@ -155,17 +155,15 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
   const auto next = [&parser] {
     return fast_paths ? parser.next_with_fast_paths() : parser.next();
   };
-  bool skimming = false;  // entries may have been passed over since
+  // The next key after a pass over entries, the nodes passed over told
+  // before it; false when the handler stops there.
+  const auto next_after_pass = [&parser, &handler](EventKind& kind) {
+    kind = parser.next_at_key();
+    const std::uint64_t nodes = parser.take_skimmed_nodes();
+    return nodes == 0 || handler.on_skipped_entries(nodes);
+  };
   EventKind kind = next();
   for (;;) {
-    if (skimming) {
-      skimming = false;
-      if (const std::uint64_t nodes = parser.take_skimmed_nodes()) {
-        if (!handler.on_skipped_entries(nodes)) {
-          return stopped_by(handler, parser.input(), parser.last_mark());
-        }
-      }
-    }
     bool going = false;
     if (kind == EventKind::scalar) {
       going = handler.on_scalar(parser.scalar());
@@ -177,12 +175,12 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
       going = handler.on_mapping_start(parser.collection());
       // Most block mappings bring their first key: its entry may pass.
       if (fast_paths && going && parser.first_key_pending()) {
-        bool at_key = false;
-        if (const std::optional<std::string_view> kept = handler.kept_key()) {
-          skimming = true;
-          at_key = parser.skim_first_entry(*kept);
+        const std::optional<std::string_view> kept = handler.kept_key();
+        if (!kept || !parser.skim_first_entry(*kept)) {
+          kind = next();
+        } else if (!next_after_pass(kind)) {
+          return stopped_by(handler, parser.input(), parser.last_mark());
         }
-        kind = at_key ? parser.next_at_key() : next();
         continue;
       }
     } else if (kind == EventKind::mapping_end) {
@@ -232,14 +230,17 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
       }
     }
     // A mapping's start that brought its first key was taken above.
-    const bool at_key = place == Place::entries;
-    if (at_key) {
-      if (const std::optional<std::string_view> kept = handler.kept_key()) {
-        skimming = true;
-        parser.skim_entries(*kept);
+    if (place != Place::entries) {
+      kind = next();
+    } else if (const std::optional<std::string_view> kept =
+                   handler.kept_key()) {
+      parser.skim_entries(*kept);
+      if (!next_after_pass(kind)) {
+        return stopped_by(handler, parser.input(), parser.last_mark());
       }
+    } else {
+      kind = parser.next_at_key();
     }
-    kind = at_key ? parser.next_at_key() : next();
   }
 }
 
