@@ -83,6 +83,14 @@ class Parser {
     return step();
   }
 
+  /// As next(), at SkimPlace::value: the key's value.
+  [[nodiscard]] EventKind next_at_value() {
+    assert(fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
+           stream_phase_ == StreamPhase::root);
+    second_slot_ = false;
+    if (const FastResult kind = fast_step()) return *kind;
+    return step();
+  }
   /// As next(), after start_document_at_marker: the root, which the fast
   /// paths read first when it is a block mapping.
   [[nodiscard]] EventKind next_at_root() {
@@ -170,9 +178,9 @@ class Parser {
   /// After a key's scalar: its value, when it was read with the key and is
   /// pending, taken as next() would give it.
   [[nodiscard]] bool take_value_with_key() {
-    if (!pending_in_second_slot_ || pending_ != EventKind::scalar) {
-      return false;
-    }
+    // Only a scalar is left pending in the second slot.
+    if (!pending_in_second_slot_) return false;
+    assert(pending_ == EventKind::scalar);
     pending_ = EventKind::none;
     pending_in_second_slot_ = false;
     second_slot_ = true;

@@ -230,7 +230,9 @@ std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
       }
     }
     // A mapping's start that brought its first key was taken above.
-    if (place != Place::entries) {
+    if (place == Place::value) {
+      kind = parser.next_at_value();
+    } else if (place != Place::entries) {
       kind = next();
     } else if (const std::optional<std::string_view> kept =
                    handler.kept_key()) {

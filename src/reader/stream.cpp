@@ -87,9 +87,9 @@ EventKind Parser::start_document(bool explicit_start, Mark mark) {
 }
 
 void Parser::end_root_at_marker() {
-  if (*p_ != '-' || !tag_directives_.empty() || !tag_handles_.empty()) {
-    return;
-  }
+  // Each handle is added with its directive.
+  assert(tag_directives_.size() >= tag_handles_.size());
+  if (*p_ != '-' || !tag_directives_.empty()) return;
   // The marker both ends this document and begins the next. It begins the
   // current line, where the close of the root left the reader.
   assert(p_ == line_start_);
