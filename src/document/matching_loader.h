@@ -267,11 +267,9 @@ inline bool MatchingLoader::close(bool mapping) {
     return going;
   }
   assert(path_.size() > 1);
-  const PathFrame frame = path_.back();
+  const bool matches = path_.back().on_path && path_.back().matches;
   path_.pop_back();
-  if (at_path_position()) {
-    complete_unbuilt(frame.depth != off_path && frame.matches);
-  }
+  if (at_path_position()) complete_unbuilt(matches);
   return true;
 }
 
