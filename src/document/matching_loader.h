@@ -95,7 +95,7 @@ class MatchingLoader {
     if (building()) return std::nullopt;
     const PathFrame& frame = path_.back();
     if (!frame.mapping || frame.has_key) return std::nullopt;
-    return frame.segment;
+    return std::string_view(frame.segment.data(), frame.segment.size());
   }
   /// Entries passed over hold no anchor or alias, and their keys are not
   /// the segment: only their nodes count.
