@@ -86,9 +86,16 @@ class Parser {
   /// As next(), at SkimPlace::value: the key's value.
   [[nodiscard]] EventKind next_at_value() {
     assert(fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
-           stream_phase_ == StreamPhase::root);
+           stream_phase_ == StreamPhase::root && !stack_.empty() &&
+           stack_.back().kind == FrameKind::block_mapping &&
+           stack_.back().phase == Phase::colon);
     second_slot_ = false;
-    if (const FastResult kind = fast_step()) return *kind;
+    // Without a space after the ':' no value ends the key's line: the
+    // fast paths look for a collection on the next line alone.
+    const FastResult kind = end_ - p_ >= 3 && p_[1] == ' '
+                                ? fast_step()
+                                : fast_nested_collection(stack_.back());
+    if (kind) return *kind;
     return step();
   }
   /// As next(), after start_document_at_marker: the root, which the fast
