@@ -80,6 +80,9 @@ using Bytes32 = __m256i;
 [[nodiscard]] QELT_AVX2 inline Bytes32 either32(Bytes32 a, Bytes32 b) {
   return _mm256_or_si256(a, b);
 }
+[[nodiscard]] QELT_AVX2 inline Bytes32 equal32(Bytes32 a, Bytes32 b) {
+  return _mm256_cmpeq_epi8(a, b);
+}
 /// The bits in which a and b differ; 0 where they are equal.
 [[nodiscard]] QELT_AVX2 inline Bytes32 apart32(Bytes32 a, Bytes32 b) {
   return _mm256_xor_si256(a, b);
@@ -92,6 +95,14 @@ using Bytes32 = __m256i;
 [[nodiscard]] QELT_AVX2 inline Bytes32 at_least32(Bytes32 a, char c) {
   return _mm256_adds_epu8(a, _mm256_set1_epi8(static_cast<char>(
                                  0x80 - static_cast<unsigned char>(c))));
+}
+/// The bytes of a below low or above high, unsigned, as outside16; high -
+/// low below 0x80.
+[[nodiscard]] QELT_AVX2 inline Bytes32 outside32(Bytes32 a, char low,
+                                                 char high) {
+  const auto width = static_cast<char>(high - low);
+  return _mm256_adds_epu8(_mm256_sub_epi8(a, _mm256_set1_epi8(low)),
+                          _mm256_set1_epi8(static_cast<char>(0x7f - width)));
 }
 /// A mask's marks, byte i as bit i.
 [[nodiscard]] QELT_AVX2 inline std::uint32_t marks32(Bytes32 mask) {

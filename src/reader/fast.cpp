@@ -140,7 +140,7 @@ inline const char* Parser::fast_next_line(std::int64_t indent,
 // Moves to the line that ends the innermost collection, a block one, and
 // closes it as close_collection would: its parent's phase moves on here
 // when the collection was a value or an entry, as it mostly is.
-EventKind Parser::fast_close(const char* line) {
+inline EventKind Parser::fast_close(const char* line) {
   if (line != line_start_) new_line(line);
   p_ = line + line_spaces(line);
   const EventKind end = top().kind == FrameKind::block_sequence
@@ -169,6 +169,19 @@ inline bool Parser::skim_line_value(Frame& frame) {
   frame.phase = Phase::key;
   json_like_ = style != ScalarStyle::plain;
   multi_line_ = false;
+  return true;
+}
+
+// fast_line_value's body, for fast_key to have without a call.
+[[gnu::always_inline]] inline bool Parser::read_line_value(Frame& frame,
+                                                           Scalar& out) {
+  const char* value = p_ + 2;
+  ScalarStyle style = ScalarStyle::plain;
+  const char* value_end = fast_value_end(value, frame.indent, style);
+  if (value_end == nullptr) return false;
+  set_fast_scalar(out, value, value_end, style, mark_at(value));
+  p_ = value_end;
+  frame.phase = Phase::key;
   return true;
 }
 
@@ -209,7 +222,10 @@ Parser::FastResult Parser::fast_key(Frame& frame) {
     if (!skim_entry(frame)) break;
   }
   set_fast_key(key, key_end, frame.indent);
-  if (fast_value(frame, pending_scalar_)) {
+  // As fast_value, with no call: most keys read have their value on
+  // their line.
+  if (end_ - p_ >= 3 && p_[1] == ' ' &&
+      read_line_value(frame, pending_scalar_)) {
     pending_ = EventKind::scalar;
     pending_in_second_slot_ = true;
   }
@@ -265,14 +281,7 @@ bool Parser::skim_first_entry(std::string_view kept) {
 
 // The rest of fast_value, p_ at ": ".
 bool Parser::fast_line_value(Frame& frame, Scalar& out) {
-  const char* value = p_ + 2;
-  ScalarStyle style = ScalarStyle::plain;
-  const char* value_end = fast_value_end(value, frame.indent, style);
-  if (value_end == nullptr) return false;
-  set_fast_scalar(out, value, value_end, style, mark_at(value));
-  p_ = value_end;
-  frame.phase = Phase::key;
-  return true;
+  return read_line_value(frame, out);
 }
 
 // The first key of a mapping in the slot at n, at column on the current

@@ -530,6 +530,7 @@ class Parser {
   [[nodiscard]] bool skim_line_value(Frame& frame);
   [[nodiscard]] bool fast_value(Frame& frame, Scalar& out);
   [[nodiscard]] bool fast_line_value(Frame& frame, Scalar& out);
+  [[nodiscard]] bool read_line_value(Frame& frame, Scalar& out);
   EventKind fast_open_mapping(const char* key, const char* key_end,
                               std::int64_t column);
   [[gnu::noinline]] EventKind push_and_open_mapping(const char* key,

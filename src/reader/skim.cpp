@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/wide_scan.h"
+#include "base/wide_scan32.h"
 #include "reader/chars.h"
 #include "reader/fast_scans.h"
 #include "reader/limits.h"
@@ -125,6 +126,447 @@ const char* block_scalar_end(const char* p, std::int64_t n, const char* end,
   return line;
 }
 
+// A block collection the skim is in: a mapping or a sequence, and the
+// column of its keys or its entries.
+struct Open {
+  bool mapping;
+  std::int64_t indent;
+};
+
+// The skim's state, as the glance of 32 bytes a line takes it and leaves
+// it: what the collections open, where the next step begins, and what has
+// been counted.
+struct GlanceState {
+  Open* open;
+  std::size_t depth;
+  std::size_t most_open;
+  const char* wide_end;
+  const char* p;
+  const char* line_start;
+  std::uint64_t nodes;
+  std::uint64_t lines;
+  std::int64_t key_indent;
+  bool at_colon;
+  bool after_close;
+  bool general_close;
+};
+
+// Where the glance of 32 bytes stopped: at the value's end, or at a step
+// that the glance of 16 bytes may take (a block scalar), or at one that
+// only the closer scans take.
+enum class Glanced : std::uint8_t { ended, glance16, scans };
+
+#if defined(QELT_BYTES32)
+// A line's first 32 bytes, as the glance reads them at once: its spaces,
+// its ':' and '#' (which may end a key or a value), and its stops, the
+// bytes outside printable ASCII (most often the break).
+struct Look32 {
+  unsigned spaces;
+  unsigned colons_hashes;
+  unsigned stops;
+};
+
+// The bytes a look compares with, made once for the glance and kept in
+// registers: hidden from the compiler, which would else make each of them
+// anew at each look, three instructions each.
+struct Marks32 {
+  base::Bytes32 space;
+  base::Bytes32 colon;
+  base::Bytes32 hash;
+  base::Bytes32 low;   // what takes printable ASCII down to 0 up to 0x5e
+  base::Bytes32 past;  // what sets the top bit of every byte above 0x5e
+};
+
+[[nodiscard]] QELT_AVX2 inline Marks32 marks_for_looks() {
+  using namespace base;
+  Marks32 marks{splat32(' '), splat32(':'), splat32('#'), splat32(' '),
+                splat32(static_cast<char>(0x7f - ('~' - ' ')))};
+  asm(""
+      : "+x"(marks.space), "+x"(marks.colon), "+x"(marks.hash), "+x"(marks.low),
+        "+x"(marks.past));
+  return marks;
+}
+
+[[nodiscard]] QELT_AVX2 inline Look32 look32(const char* at,
+                                             const Marks32& marks) {
+  using namespace base;
+  const Bytes32 bytes = load32(at);
+  // As outside32(bytes, ' ', '~').
+  const Bytes32 stops =
+      _mm256_adds_epu8(_mm256_sub_epi8(bytes, marks.low), marks.past);
+  return {marks32(equal32(bytes, marks.space)),
+          marks32(either32(equal32(bytes, marks.colon),
+                           equal32(bytes, marks.hash))),
+          marks32(stops)};
+}
+
+// What may end a plain value in 32 bytes: a ':', a '#' or a stop.
+[[nodiscard]] QELT_AVX2 inline unsigned value_marks32(const char* at) {
+  using namespace base;
+  const Bytes32 bytes = load32(at);
+  return marks32(either32(
+      outside32(bytes, ' ', '~'),
+      either32(equal32(bytes, splat32(':')), equal32(bytes, splat32('#')))));
+}
+
+// Where fast_line_value_end ends a plain value, given the marks of the
+// look at `at` from the value's first byte on: its line's break, with no
+// ':' before a blank, no '#' after a space and no space before the break;
+// the looks go on 32 bytes at a time while before wide_end. Else nullptr.
+[[nodiscard]] QELT_AVX2 inline const char* plain_break32(const char* at,
+                                                         unsigned marks,
+                                                         const char* wide_end) {
+  for (;;) {
+    while (marks != 0) {
+      const char* stop = at + lowest(marks);
+      const char c = *stop;
+      if (c == '\n') [[likely]] {
+        return stop[-1] != ' ' ? stop : nullptr;
+      }
+      // A ':' before text or a '#' after it is the value's own.
+      if (c == ':') {
+        if (chars::is(stop[1], chars::blank | chars::line_break)) {
+          return nullptr;
+        }
+      } else if (c != '#' || stop[-1] == ' ') {
+        return nullptr;
+      }
+      marks &= marks - 1;
+    }
+    at += 32;
+    if (at >= wide_end) return nullptr;
+    marks = value_marks32(at);
+  }
+}
+
+// As skip_quoted_text finds its end: past the quote, where the text holds
+// no control and no escape and its line ends there; else nullptr.
+[[nodiscard]] QELT_AVX2 inline const char* quoted_end32(const char* value,
+                                                        const char* wide_end) {
+  using namespace base;
+  const char c = *value;
+  const Bytes32 quote = splat32(c);
+  const Bytes32 other = splat32(c == '"' ? '\\' : c);
+  const Bytes32 control = splat32(0x1f);
+  const char* from = value + 1;
+  do {
+    const Bytes32 bytes = load32(from);
+    const unsigned stops = marks32(
+        either32(equal32(least32(bytes, control), bytes),
+                 either32(equal32(bytes, quote), equal32(bytes, other))));
+    if (stops != 0) {
+      const char* stop = from + lowest(stops);
+      return *stop == c && stop[1] == '\n' ? stop + 1 : nullptr;
+    }
+    from += 32;
+  } while (from < wide_end);
+  return nullptr;
+}
+
+// Where the value after the key's ':' at colon ends its line, as the
+// glance of 16 bytes finds it: a plain one read from the marks of a look
+// at `at` whose lowest is that ':', or a quoted one; else nullptr.
+[[nodiscard]] QELT_AVX2 inline const char* value_end32(const char* at,
+                                                       unsigned marks,
+                                                       const char* colon,
+                                                       const char* wide_end) {
+  const char* value = colon + 2;
+  const Lead lead = lead_of(*value);
+  if (lead == Lead::plain ||
+      (lead == Lead::dash && value[1] > ' ' && value[1] < 0x7f)) {
+    return plain_break32(at, marks & (marks - 1), wide_end);
+  }
+  if (lead == Lead::quote) return quoted_end32(value, wide_end);
+  return nullptr;
+}
+
+// Where a plain entry's value at value ends its line, as value_end32,
+// with the look at line where the value begins in it.
+[[nodiscard]] QELT_AVX2 inline const char* entry_end32(const char* line,
+                                                       const Look32& look,
+                                                       const char* value,
+                                                       const char* wide_end) {
+  const Lead lead = lead_of(*value);
+  if (lead == Lead::plain ||
+      (lead == Lead::dash && value[1] > ' ' && value[1] < 0x7f)) {
+    const auto at = static_cast<unsigned>(value - line);
+    return plain_break32(line, (look.colons_hashes | look.stops) & (~0u << at),
+                         wide_end);
+  }
+  if (lead == Lead::quote) return quoted_end32(value, wide_end);
+  return nullptr;
+}
+
+// The first byte of a plain key that is no printable ASCII, a space or a
+// ':', or a '#' in the look at line (which then ends no key), given the
+// look's marks of those from the key's start on; past them, the looks go
+// on 32 bytes at a time while before wide_end, else nullptr.
+[[nodiscard]] QELT_AVX2 inline const char* key_stop32(const char* line,
+                                                      unsigned stops,
+                                                      const char* wide_end) {
+  using namespace base;
+  if (stops != 0) [[likely]] {
+    return line + lowest(stops);
+  }
+  for (const char* from = line + 32; from < wide_end; from += 32) {
+    const Bytes32 bytes = load32(from);
+    const unsigned more = marks32(
+        either32(outside32(bytes, '!', '~'), equal32(bytes, splat32(':'))));
+    if (more != 0) return from + lowest(more);
+  }
+  return nullptr;
+}
+
+// The look's marks of what may end a key at the line's text: its spaces
+// but those that indent it, and its marks of a value.
+[[nodiscard]] inline unsigned key_marks(const Look32& look) {
+  return (look.spaces & (look.spaces + 1)) | look.colons_hashes | look.stops;
+}
+
+// The number of spaces that begin the look, 32 where all of it is spaces.
+[[nodiscard]] inline std::int64_t indent_of(const Look32& look) {
+  return __builtin_ctzll(~std::uint64_t{look.spaces});
+}
+
+// Whether text begins with "- ": one compare of its first two bytes.
+[[nodiscard]] inline bool dash_entry(const char* text) {
+  constexpr char entry[2] = {'-', ' '};
+  std::uint16_t two = 0;
+  std::uint16_t want = 0;
+  std::memcpy(&two, text, 2);
+  std::memcpy(&want, entry, 2);
+  return two == want;
+}
+
+// The glance of 16 bytes (lines_at_a_glance in Parser::skim_value), with
+// one look at 32 bytes a line: the look at a line's start gives its
+// indentation, its key's ':' and its value's break at once where the line
+// is no longer than the look, and a longer key or value goes on from
+// where the look ends. It takes the same lines and leaves the same state;
+// a block scalar after a key is left to the glance of 16 bytes, and
+// anything else it does not take to the scans.
+QELT_AVX2 Glanced glance32(GlanceState& state) {
+  Open* const open = state.open;
+  const char* const wide_end = state.wide_end;
+  std::size_t depth = state.depth;
+  const char* p = state.p;
+  const char* line_start = state.line_start;
+  std::uint64_t nodes = state.nodes;
+  std::uint64_t lines = state.lines;
+  std::int64_t key_indent = state.key_indent;
+  bool at_colon = state.at_colon;
+  bool after_close = state.after_close;
+  bool general_close = state.general_close;
+  const auto leave = [&](Glanced how) __attribute__((always_inline)) {
+    state.depth = depth;
+    state.p = p;
+    state.line_start = line_start;
+    state.nodes = nodes;
+    state.lines = lines;
+    state.key_indent = key_indent;
+    state.at_colon = at_colon;
+    state.after_close = after_close;
+    state.general_close = general_close;
+    return how;
+  };
+  const auto room = [&] { return depth < state.most_open; };
+  const auto move_to = [&](const char* line) {
+    if (line != line_start) {
+      ++lines;
+      line_start = line;
+    }
+  };
+  const Marks32 marks = marks_for_looks();
+  // After a key's ':' at p, found in the look at line: a value ending the
+  // line, taken, or the collection on the next line, for the step at the
+  // ':'. Else false, and how tells who judges it: the glance of 16 bytes a
+  // block scalar, the scans anything else. The ':' is the lowest of the
+  // look's marks of a value, where the look holds it.
+  Glanced how = Glanced::scans;
+  const auto value_after = [&](const char* line, const Look32& look) QELT_AVX2
+      __attribute__((always_inline)) {
+    if (p[1] != ' ') {
+      how = Glanced::scans;
+      return p[1] == '\n';
+    }
+    const char* at = line;
+    unsigned value_marks = look.colons_hashes | look.stops;
+    if (p - line >= 32) [[unlikely]] {
+      const Look32 past = look32(p, marks);
+      at = p;
+      value_marks = past.colons_hashes | past.stops;
+    }
+    const char* after = value_end32(at, value_marks, p, wide_end);
+    if (after == nullptr) {
+      how = p[2] == '|' || p[2] == '>' ? Glanced::glance16 : Glanced::scans;
+      return false;
+    }
+    ++nodes;
+    p = after;
+    at_colon = false;
+    return true;
+  };
+
+  if (at_colon && p >= wide_end) return Glanced::scans;
+  // The innermost collection, kept at hand.
+  std::int64_t top_indent = 0;
+  bool top_mapping = false;
+  if (depth != 0) {
+    top_indent = open[depth - 1].indent;
+    top_mapping = open[depth - 1].mapping;
+  }
+  for (;;) {
+    const char* line = nullptr;
+    Look32 look{};
+    std::int64_t column = 0;
+    const char* text = nullptr;
+    if (at_colon) {
+      // p at a key's ':': a value ending the line, or a collection on the
+      // next.
+      if (p[1] != '\n') {
+        if (p[1] != ' ') return leave(Glanced::scans);
+        if (!value_after(p, look32(p, marks))) return leave(how);
+        continue;
+      }
+      line = p + 2;
+      if (line >= wide_end || !room()) return leave(Glanced::scans);
+      look = look32(line, marks);
+      column = indent_of(look);
+      text = line + column;
+      if (text[0] == '-') {
+        if ((text[1] != ' ' && text[1] != '\n') || column < key_indent) {
+          return leave(Glanced::scans);
+        }
+        open[depth++] = Open{false, column};
+        top_indent = column;
+        top_mapping = false;
+        ++nodes;
+        ++lines;
+        line_start = line;
+        p = text;
+        at_colon = false;
+        after_close = false;
+        if (text[1] != ' ') return leave(Glanced::scans);
+      } else {
+        if (column <= key_indent || lead_of(*text) != Lead::plain) {
+          return leave(Glanced::scans);
+        }
+        const char* stop = key_stop32(line, key_marks(look), wide_end);
+        if (stop == nullptr || *stop != ':') return leave(Glanced::scans);
+        open[depth++] = Open{true, column};
+        top_indent = column;
+        top_mapping = true;
+        nodes += 2;
+        ++lines;
+        line_start = line;
+        p = stop;
+        key_indent = column;
+        if (!value_after(line, look)) return leave(how);
+        continue;
+      }
+    } else {
+      // p at the break ending a line: the next entry of the innermost
+      // collection, perhaps after the ends of collections.
+      line = p + 1;
+      if (line >= wide_end) return leave(Glanced::scans);
+      look = look32(line, marks);
+      column = indent_of(look);
+      text = line + column;
+      if (column != top_indent || (!top_mapping && !dash_entry(text)))
+          [[unlikely]] {
+        const Lead lead = lead_of(*text);
+        if (column > top_indent || lead == Lead::gap ||
+            (column == top_indent && lead == Lead::dash)) {
+          return leave(Glanced::scans);
+        }
+        // The line is moved to where the ends stop, or by the key after
+        // them.
+        const auto move_here = [&] {
+          ++lines;
+          line_start = line;
+        };
+        p = text;
+        after_close = true;
+        // Then the collections indented more, and a sequence at the
+        // line's own column that it is no entry of.
+        for (;;) {
+          if (--depth == 0) {
+            move_here();
+            return leave(Glanced::ended);
+          }
+          top_indent = open[depth - 1].indent;
+          top_mapping = open[depth - 1].mapping;
+          if (column < top_indent) {
+            general_close = true;
+          } else if (column != top_indent || top_mapping || dash_entry(text)) {
+            break;
+          } else if (*text == '-') {
+            move_here();
+            return leave(Glanced::scans);
+          }
+        }
+        if (column != top_indent || !top_mapping) move_here();
+        if (column != top_indent) return leave(Glanced::scans);
+      }
+    }
+    // The line's text at the innermost collection's column: a key, or an
+    // entry.
+    if (top_mapping) [[likely]] {
+      const char* stop = lead_of(*text) == Lead::plain
+                             ? key_stop32(line, key_marks(look), wide_end)
+                             : nullptr;
+      if (stop == nullptr || *stop != ':') {
+        // After ends, p is at the text, and the line is moved to.
+        if (p == text) {
+          ++lines;
+          line_start = line;
+        }
+        return leave(Glanced::scans);
+      }
+      ++lines;
+      line_start = line;
+      ++nodes;
+      p = stop;
+      key_indent = column;
+      at_colon = true;
+      if (!value_after(line, look)) return leave(how);
+      continue;
+    }
+    const auto at = static_cast<unsigned>(column + 2);
+    if (at >= 32) return leave(Glanced::scans);
+    const char* entry = line + at;
+    if (lead_of(*entry) == Lead::plain) {
+      const char* stop = key_stop32(
+          line, (look.spaces | look.colons_hashes | look.stops) & (~0u << at),
+          wide_end);
+      if (stop == nullptr || static_cast<unsigned char>(*stop) >= 0x80) {
+        return leave(Glanced::scans);
+      }
+      if (*stop == ':') {
+        if ((stop[1] != ' ' && stop[1] != '\n') || !room()) {
+          return leave(Glanced::scans);
+        }
+        move_to(line);
+        open[depth++] = Open{true, column + 2};
+        top_indent = column + 2;
+        top_mapping = true;
+        nodes += 2;
+        p = stop;
+        key_indent = column + 2;
+        at_colon = true;
+        if (!value_after(line, look)) return leave(how);
+        continue;
+      }
+    }
+    const char* after = entry_end32(line, look, entry, wide_end);
+    if (after == nullptr) return leave(Glanced::scans);
+    move_to(line);
+    ++nodes;
+    p = after;
+  }
+}
+#endif
+
 // Where the looks of a pass that starts at p end. For a line that begins
 // before it, 16 bytes can be read from anywhere in its first 64 and from
 // anywhere before it, and the fast paths' loops of 16 bytes would still be
@@ -158,10 +600,6 @@ const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
 // indented less than the innermost one, which end it whatever the line
 // holds. The state left behind is the one those steps leave.
 std::optional<std::uint64_t> Parser::skim_value() {
-  struct Open {
-    bool mapping;
-    std::int64_t indent;
-  };
   std::array<Open, skim_depth> open;
   std::size_t depth = 0;
   std::uint64_t nodes = 0;
@@ -570,11 +1008,36 @@ std::optional<std::uint64_t> Parser::skim_value() {
 #endif
   };
 
+#if defined(QELT_BYTES32)
+  const bool wide32 = end_ - p - 112 >= base::wide_floor_32();
+#endif
   for (;;) {
     if (at_colon || (p < end_ && *p == '\n')) {
-      const char* const from = p;
-      if (lines_at_a_glance()) break;
-      if (p != from) continue;
+      bool narrow = true;
+#if defined(QELT_BYTES32)
+      if (wide32) {
+        GlanceState state{open.data(), depth,      most_open,   wide_end,
+                          p,           line_start, nodes,       lines,
+                          key_indent,  at_colon,   after_close, general_close};
+        const Glanced how = glance32(state);
+        depth = state.depth;
+        p = state.p;
+        line_start = state.line_start;
+        nodes = state.nodes;
+        lines = state.lines;
+        key_indent = state.key_indent;
+        at_colon = state.at_colon;
+        after_close = state.after_close;
+        general_close = state.general_close;
+        if (how == Glanced::ended) break;
+        narrow = how == Glanced::glance16;
+      }
+#endif
+      if (narrow) {
+        const char* const from = p;
+        if (lines_at_a_glance()) break;
+        if (p != from) continue;
+      }
     }
     if (at_colon) {
       // ": value" ending its line, else "key:" ending it and the collection

@@ -948,12 +948,12 @@ TEST(read_stream, skimmed_values_are_judged_as_reading_them_would) {
   }
 }
 
-// A read that passes over every entry of a plain key other than k, or the
-// failure; with the fast paths off it reads those entries and swallows
+// A read that passes over every entry of a plain key other than kept, or
+// the failure; with the fast paths off it reads those entries and swallows
 // them. unread counts the nodes the reader passed over without events.
 std::string passing_events(std::string_view input, FastPaths fast_paths,
-                           std::uint64_t& unread) {
-  qelt::testing::SkippingFormatter formatter(Detail::with_places, "k");
+                           std::uint64_t& unread, std::string_view kept = "k") {
+  qelt::testing::SkippingFormatter formatter(Detail::with_places, kept);
   std::string text = events_then_failure(input, formatter, fast_paths);
   unread = formatter.unread_entry_nodes();
   return text;
@@ -1044,6 +1044,122 @@ TEST(read_stream, passed_entries_are_judged_as_reading_them_would) {
     std::uint64_t unread = 0;
     EXPECT_EQ(passing_events(input, FastPaths::on, unread),
               passing_events(input, FastPaths::off, unread));
+  }
+}
+
+// The input in a buffer of exactly its own size, so that the sanitizers
+// catch a look past its end.
+class ExactBuffer {
+ public:
+  explicit ExactBuffer(std::string_view input)
+      : own_(new char[input.size()]), size_(input.size()) {
+    std::memcpy(own_.get(), input.data(), input.size());
+  }
+  [[nodiscard]] std::string_view view() const {
+    return std::string_view(own_.get(), size_);
+  }
+
+ private:
+  std::unique_ptr<char[]> own_;
+  std::size_t size_;
+};
+
+// The kept key must stop a run of passed entries wherever it stands in it,
+// whatever its length, and only the kept key: one that only begins as it,
+// holds it or differs from it in one byte passes; one quoted, tagged or
+// anchored is read. After the run the mapping may end, with the input, at
+// a less indented line or at a document marker.
+TEST(read_stream, passed_entries_stop_at_the_kept_key_alone) {
+  constexpr std::string_view kept_keys[] = {
+      "k",
+      "nam",
+      "name",
+      "names12",
+      "metadata",
+      "annotations_1234",
+      "annotations_12345",
+      "a_key_longer_than_two_words_of_sixteen",
+  };
+  // Where the run ends: the input's end with or without a break, the
+  // mapping's next entry or a less indented line, document markers.
+  constexpr std::string_view endings[] = {
+      "", "\n", "\nz: 9\n", "\n---\nz: 9\n", "\n...\n", "\n--- z\n",
+  };
+  for (const std::string_view kept_view : kept_keys) {
+    const std::string kept(kept_view);
+    SCOPED_TRACE(kept);
+    // Keys the reader must pass: near misses of the kept key, one byte
+    // changed where a word of a comparison begins or ends, and others.
+    std::vector<std::string> misses = {kept + "s", "x" + kept, "b"};
+    if (kept.size() > 1) misses.push_back(kept.substr(0, kept.size() - 1));
+    for (const std::size_t at :
+         {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{7},
+          std::size_t{8}, kept.size() / 2, kept.size() - 1}) {
+      std::string changed = kept;
+      if (at >= changed.size()) continue;
+      changed[at] = changed[at] == 'q' ? 'r' : 'q';
+      if (std::find(misses.begin(), misses.end(), changed) == misses.end()) {
+        misses.push_back(changed);
+      }
+    }
+    for (std::size_t at = 0; at <= misses.size(); ++at) {
+      // The run, the kept key at its place in it (none past its end).
+      std::string run;
+      for (std::size_t i = 0; i < misses.size(); ++i) {
+        if (i == at) run += kept + ": v\n";
+        run += misses[i] + ": " + std::to_string(i) + "\n";
+      }
+      run.pop_back();
+      for (const std::string_view ending : endings) {
+        // At the root, and indented in an entry of a sequence, where a
+        // less indented line is the next entry.
+        std::string nested = "- " + run;
+        for (std::size_t i = 0; (i = nested.find('\n', i)) != std::string::npos;
+             i += 3) {
+          nested.insert(i + 1, "  ");
+        }
+        std::string nested_ending(ending);
+        if (const std::size_t z = nested_ending.find("z: 9");
+            z != std::string::npos) {
+          nested_ending.insert(z, "- ");
+        }
+        for (const std::string& input :
+             {run + std::string(ending), nested + nested_ending}) {
+          SCOPED_TRACE(input);
+          const ExactBuffer exact(input);
+          std::uint64_t unread = 0;
+          std::uint64_t unread_off = 0;
+          EXPECT_EQ(
+              passing_events(exact.view(), FastPaths::on, unread, kept),
+              passing_events(exact.view(), FastPaths::off, unread_off, kept));
+          // Every miss passes unread, and the entry after the run, in the
+          // same mapping or the next document, too.
+          const bool after = ending.find("z: 9") != std::string_view::npos;
+          EXPECT_EQ(unread, 2 * (misses.size() + (after ? 1 : 0)));
+          EXPECT_EQ(unread_off, 0U);
+        }
+      }
+    }
+    // The kept key's text with a property or quotes is not the kept key:
+    // it is read, and the entries after it pass.
+    const std::string dressed[] = {
+        "\"" + kept + "\"", "'" + kept + "'", "!t " + kept,
+        "&x " + kept,       kept + " ",       "? " + kept,
+    };
+    for (const std::string& key : dressed) {
+      for (const std::string_view value : {" 1", "\n  c: 2"}) {
+        const std::string input =
+            "a: 1\n" + key + ":" + std::string(value) + "\nb: 3\nc: 4\n";
+        SCOPED_TRACE(input);
+        const ExactBuffer exact(input);
+        std::uint64_t unread = 0;
+        std::uint64_t unread_off = 0;
+        EXPECT_EQ(
+            passing_events(exact.view(), FastPaths::on, unread, kept),
+            passing_events(exact.view(), FastPaths::off, unread_off, kept));
+        EXPECT_EQ(unread_off, 0U);
+      }
+    }
   }
 }
 

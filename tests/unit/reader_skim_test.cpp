@@ -13,11 +13,14 @@
 #include "base/wide_scan.h"
 #include "reader/limits.h"
 #include "reader/reader.h"
+#include "support/each_wide_width.h"
 #include "support/skipping_formatter.h"
 #include "tools/event_format.h"
 
 namespace qelt::reader {
 namespace {
+
+using qelt::testing::for_each_width;
 
 // The events of a read that passes over the values of the keys of even
 // length, and the failure; with the fast paths off, the values are read
@@ -115,15 +118,17 @@ TEST(skim_value, passes_over_the_plainest_collections) {
       {"  b:\n  - c: d\n  e: f\n", 8},
       {"  b:\n  - c:\n    - d\n  e: f\n", 9},
   };
-  for (const Taken& c : cases) {
-    SCOPED_TRACE(c.value);
-    const std::string input = "aa:\n" + std::string(c.value) + tail;
-    SkimCounter counter;
-    ASSERT_FALSE(read_stream(input, counter).has_value());
-    EXPECT_EQ(counter.skimmed, std::vector<std::uint64_t>{c.nodes});
-    EXPECT_EQ(skipping_events(input, FastPaths::on),
-              skipping_events(input, FastPaths::off));
-  }
+  for_each_width([&] {
+    for (const Taken& c : cases) {
+      SCOPED_TRACE(c.value);
+      const std::string input = "aa:\n" + std::string(c.value) + tail;
+      SkimCounter counter;
+      ASSERT_FALSE(read_stream(input, counter).has_value());
+      EXPECT_EQ(counter.skimmed, std::vector<std::uint64_t>{c.nodes});
+      EXPECT_EQ(skipping_events(input, FastPaths::on),
+                skipping_events(input, FastPaths::off));
+    }
+  });
 }
 
 // Lines of every kind the skim reads at a glance, or must leave to the
@@ -187,19 +192,21 @@ TEST(skim_value, judges_lines_alike_wherever_the_looks_fall) {
       "                    b: c\n",
       "  b: |\n    c\n",
   };
-  for (const std::string_view line : lines) {
-    for (std::size_t pad = 0; pad <= 33; ++pad) {
-      const std::string value = "  k" + std::string(pad, 'k') + ": v\n" +
-                                std::string(line) + "  z: w\n";
-      for (const std::string& input :
-           {"aa:\n" + value + tail, "aa:\n- m:\n" + deeper(value) + tail,
-            "aa:\n" + value}) {
-        SCOPED_TRACE(input);
-        EXPECT_EQ(skipping_events(input, FastPaths::on),
-                  skipping_events(input, FastPaths::off));
+  for_each_width([&] {
+    for (const std::string_view line : lines) {
+      for (std::size_t pad = 0; pad <= 33; ++pad) {
+        const std::string value = "  k" + std::string(pad, 'k') + ": v\n" +
+                                  std::string(line) + "  z: w\n";
+        for (const std::string& input :
+             {"aa:\n" + value + tail, "aa:\n- m:\n" + deeper(value) + tail,
+              "aa:\n" + value}) {
+          SCOPED_TRACE(input);
+          EXPECT_EQ(skipping_events(input, FastPaths::on),
+                    skipping_events(input, FastPaths::off));
+        }
       }
     }
-  }
+  });
 }
 
 // What the skim takes and what it leaves to the events must not hang on
@@ -241,40 +248,161 @@ TEST(skim_value, takes_and_declines_as_without_its_looks) {
       "  b:\n  - c:\n      d: e\n  - f: caf\xc3\xa9\n",
       "  b:\n  - c: d\n  e: f\n",
   };
-  for (const std::string& value : values) {
-    for (std::size_t pad = 0; pad <= 33; ++pad) {
-      const std::string lines = "  k" + std::string(pad, 'k') + ": v\n" + value;
-      for (const std::string& input :
-           {"aa:\n" + lines + tail, "aa:\n- m:\n" + deeper(lines) + tail,
-            "aa:\n" + lines}) {
-        SCOPED_TRACE(input);
-        EXPECT_EQ(takes(input), takes_byte_at_a_time(input));
+  for_each_width([&] {
+    for (const std::string& value : values) {
+      for (std::size_t pad = 0; pad <= 33; ++pad) {
+        const std::string lines =
+            "  k" + std::string(pad, 'k') + ": v\n" + value;
+        for (const std::string& input :
+             {"aa:\n" + lines + tail, "aa:\n- m:\n" + deeper(lines) + tail,
+              "aa:\n" + lines}) {
+          SCOPED_TRACE(input);
+          EXPECT_EQ(takes(input), takes_byte_at_a_time(input));
+        }
       }
     }
-  }
+  });
+}
+
+// Past the value, a line long enough that the looks run from the value's
+// first line to its last, at every width.
+const std::string long_tail = "bb: " + std::string(200, 't') + "\n";
+
+// The look of 32 bytes at a line's start reads its indentation, its key's
+// ':' and its value's break at once, and goes on past its end for a longer
+// line: each shape with a run of n bytes in it, so that what the look must
+// find (or decline for) falls at every offset from before its end to past
+// it. Lines it takes, and lines it must leave to the closer scans: a tab,
+// a byte past ASCII, a space before the break, ": " or " #" in a value, a
+// key with a space. Held to the events for the node counts and the line
+// breaks, and to the read with the looks off.
+TEST(skim_value, reads_each_line_alike_wherever_its_look_ends) {
+  struct Shape {
+    std::string_view before;
+    std::string_view after;
+    // Whether the skim passes over just what it passes over with the looks
+    // off; a key past ASCII ends the skim with the looks on, and the events
+    // read it.
+    bool same_skim = true;
+  };
+  const Shape shapes[] = {
+      {"  b", ": c\n"},
+      {"  b: ", "c\n"},
+      {"  b: c", "\n"},
+      {"  b", ":\n    c: d\n"},
+      {"  b:\n  - ", "c\n"},
+      {"  b:\n  - c", ": d\n"},
+      {"  b:\n  - c: ", "d\n  - e\n"},
+      {"  b:\n  - c", ":\n      d: e\n"},
+      {"  b:\n    c: ", "d\n  e: f\n"},
+      {"  b:\n    - c", "\n  e: f\n"},
+      {"  b: c:d#", "e\n"},
+      {"  b: \"", "\"\n"},
+      {"  b: '", "'\n"},
+      {"  b: -", "c\n"},
+      {"  b: ", "\tc\n"},
+      {"  b: c", "\xc3\xa9\n"},
+      {"  b", "\xc3\xa9: c\n", false},
+      {"  b: c", " \n"},
+      {"  b: c", ": d\n"},
+      {"  b: c", " #d\n"},
+      {"  b: c", ":\n"},
+      {"  b ", "c: d\n"},
+      {"  b", " : c\n"},
+      {"  b", ":c\n"},
+      {"  b: c", "\r\n"},
+      {"  b: ", "[c]\n"},
+      {"  b: ", "|\n    c\n"},
+      {"  b:\n  - c", "\td\n"},
+      {"  b:\n  - ", "\"c\"\n"},
+  };
+  for_each_width([&] {
+    for (const Shape& shape : shapes) {
+      for (std::size_t n = 0; n <= 40; ++n) {
+        const std::string value = "  k: v\n" + std::string(shape.before) +
+                                  std::string(n, 'x') +
+                                  std::string(shape.after) + "  z: w\n";
+        for (const std::string& input :
+             {"aa:\n" + value + long_tail,
+              "aa:\n- m:\n" + deeper(value) + long_tail, "aa:\n" + value}) {
+          SCOPED_TRACE(input);
+          if (shape.same_skim) {
+            EXPECT_EQ(takes(input), takes_byte_at_a_time(input));
+          }
+          EXPECT_EQ(skipping_events(input, FastPaths::on),
+                    skipping_events(input, FastPaths::off));
+        }
+      }
+    }
+  });
+}
+
+// Indentation the look reads whole, to its last byte, or not at all: keys
+// and entries at every column from 1 to past 32, opened under a key and
+// closed by a line indented less.
+TEST(skim_value, reads_every_indentation_alike) {
+  for_each_width([&] {
+    for (std::size_t column = 1; column <= 40; ++column) {
+      const std::string in(column, ' ');
+      for (const std::string& value :
+           {"  b:\n" + in + "c: d\n" + in + "e: f\n  g: h\n",
+            "  b:\n" + in + "- c\n" + in + "- d: e\n  g: h\n",
+            "  b:\n" + in + "c:\n" + in + "  d: e\n  g: h\n",
+            "  b:\n" + in + "- c\n"}) {
+        for (const std::string& input :
+             {"aa:\n" + value + long_tail, "aa:\n" + value}) {
+          SCOPED_TRACE(input);
+          EXPECT_EQ(takes(input), takes_byte_at_a_time(input));
+          EXPECT_EQ(skipping_events(input, FastPaths::on),
+                    skipping_events(input, FastPaths::off));
+        }
+      }
+    }
+  });
 }
 
 // A value that would take the reader to the nesting limit, to it or past
 // it, under sequences that begin the key's line: the skim passes over it
 // only where its events would not fail, and the read fails where the
-// events fail.
+// events fail. Values that open two collections under the key's mapping:
+// by keys, by an entry's key, by entries.
 TEST(skim_value, opens_no_more_than_the_nesting_limit) {
-  for (const std::size_t depth :
-       {max_nesting_depth - 1, max_nesting_depth, max_nesting_depth + 1}) {
-    SCOPED_TRACE(depth);
-    // The sequences, the key's mapping and the value's two mappings.
-    const std::size_t sequences = depth - 3;
-    const std::string column(2 * sequences, ' ');
-    std::string input;
-    for (std::size_t i = 0; i < sequences; ++i) input += "- ";
-    input += "aa:\n" + column + "  b:\n" + column + "    c: d\n" + column +
-             "zz: " + std::string(100, 't') + "\n";
-    const std::string on = skipping_events(input, FastPaths::on);
-    EXPECT_EQ(on, skipping_events(input, FastPaths::off));
-    EXPECT_EQ(on.find("failed") != std::string::npos,
-              depth > max_nesting_depth);
-    EXPECT_EQ(takes(input).starts_with("5 \n"), depth <= max_nesting_depth);
-  }
+  struct Deep {
+    std::string_view first;
+    std::string_view second;
+    std::string_view nodes;
+    // How many more levels the events count for it than its two
+    // collections.
+    std::size_t more;
+  };
+  const Deep values[] = {
+      {"  b:\n", "    c: d\n", "5 \n", 0},
+      {"  b:\n", "  - c: d\n", "6 \n", 1},
+      {"  b:\n", "    - c\n", "4 \n", 0},
+  };
+  for_each_width([&] {
+    for (const Deep& value : values) {
+      for (const std::size_t depth :
+           {max_nesting_depth - 1, max_nesting_depth, max_nesting_depth + 1}) {
+        SCOPED_TRACE(depth);
+        // The sequences, the key's mapping and the value's two
+        // collections.
+        const std::size_t sequences = depth - 3;
+        const std::string column(2 * sequences, ' ');
+        std::string input;
+        for (std::size_t i = 0; i < sequences; ++i) input += "- ";
+        input += "aa:\n" + column + std::string(value.first) + column +
+                 std::string(value.second) + column +
+                 "zz: " + std::string(100, 't') + "\n";
+        SCOPED_TRACE(input);
+        const std::string on = skipping_events(input, FastPaths::on);
+        EXPECT_EQ(on, skipping_events(input, FastPaths::off));
+        const bool deep = depth + value.more > max_nesting_depth;
+        EXPECT_EQ(on.find("failed") != std::string::npos, deep);
+        EXPECT_EQ(takes(input).starts_with(value.nodes), !deep);
+      }
+    }
+  });
 }
 
 #if defined(QELT_BYTES16)
