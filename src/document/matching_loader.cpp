@@ -25,30 +25,20 @@ MatchingLoader::MatchingLoader(const std::vector<std::string_view>& segments,
   }
 }
 
-bool MatchingLoader::on_document_start(const reader::DocumentStart& start) {
-  current_.before = builder_.tally();
-  // A document after the first begins at its "---" line, or at the %TAG
-  // directives before it, which its tags need; other directives are only
-  // checked. What comes before the first (a byte-order mark, comments, the
-  // stream's directives) is kept with it.
-  current_.begin = 0;
-  if (documents_ > 0) {
-    current_.begin = static_cast<std::size_t>(start.mark.offset);
-    if (!start.tag_directives.empty() && !input_.empty()) {
-      const std::string_view handle = start.tag_directives.front().handle;
-      const auto at = static_cast<std::size_t>(handle.data() - input_.data());
-      const std::size_t line_break = input_.rfind('\n', at);
-      current_.begin =
-          line_break == std::string_view::npos ? 0 : line_break + 1;
-    }
-  }
-  if (builder_used_) {
-    if (!builder_.on_document_start(start)) return false;
-    builder_used_ = false;
-  }
-  path_.clear();
-  build_depth_ = 0;
-  document_matches_ = false;
+// A document after the first begins at the %TAG directives before its
+// "---" line, which its tags need, when it has any.
+std::size_t MatchingLoader::directives_begin(
+    const reader::DocumentStart& start) const {
+  if (input_.empty()) return static_cast<std::size_t>(start.mark.offset);
+  const std::string_view handle = start.tag_directives.front().handle;
+  const auto at = static_cast<std::size_t>(handle.data() - input_.data());
+  const std::size_t line_break = input_.rfind('\n', at);
+  return line_break == std::string_view::npos ? 0 : line_break + 1;
+}
+
+bool MatchingLoader::restart_builder(const reader::DocumentStart& start) {
+  if (!builder_.on_document_start(start)) return false;
+  builder_used_ = false;
   return true;
 }
 
@@ -95,11 +85,11 @@ bool MatchingLoader::rest_matches(const Node& node, std::size_t from) const {
 // anchored node, an anchored collection). complete_unbuilt does the same
 // for a collection read without building it.
 void MatchingLoader::complete(const Node& node) {
-  if (path_.empty()) {
+  PathFrame& frame = path_.back();
+  if (!frame.mapping) {
     document_matches_ = rest_matches(node, 0);
     return;
   }
-  PathFrame& frame = path_.back();
   if (!frame.has_key) {
     frame.has_key = true;
     frame.candidate =

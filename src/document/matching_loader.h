@@ -6,6 +6,7 @@
 // again to build them.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,7 +42,25 @@ class MatchingLoader {
 
   bool on_stream_start() { return true; }
   bool on_stream_end() { return true; }
-  bool on_document_start(const reader::DocumentStart& start);
+  bool on_document_start(const reader::DocumentStart& start) {
+    current_.before = builder_.tally();
+    // A document after the first begins at its "---" line, or at the %TAG
+    // directives before it; other directives are only checked. What comes
+    // before the first (a byte-order mark, comments, the stream's
+    // directives) is kept with it.
+    current_.begin = 0;
+    if (documents_ > 0) {
+      current_.begin = start.tag_directives.empty()
+                           ? static_cast<std::size_t>(start.mark.offset)
+                           : directives_begin(start);
+    }
+    if (builder_used_ && !restart_builder(start)) return false;
+    // The last document closed every collection it opened.
+    assert(path_.size() == 1);
+    build_depth_ = 0;
+    document_matches_ = false;
+    return true;
+  }
   bool on_document_end(const reader::DocumentEnd& end) {
     if (document_matches_) note_match(end);
     ++documents_;
@@ -62,7 +81,7 @@ class MatchingLoader {
   /// those in collections off the path, and those of keys other than the
   /// path's segment; none inside an anchored collection, which is built.
   [[nodiscard]] bool skips_value() const {
-    if (building() || path_.empty()) return false;
+    if (building()) return false;
     const PathFrame& frame = path_.back();
     return frame.mapping &&
            (frame.depth == off_path || (frame.has_key && !frame.candidate));
@@ -73,11 +92,10 @@ class MatchingLoader {
   /// is then read, as it may be). None are passed over inside an anchored
   /// collection, which is built.
   [[nodiscard]] std::optional<std::string_view> kept_key() const {
-    if (building() || path_.empty()) return std::nullopt;
+    if (building()) return std::nullopt;
     const PathFrame& frame = path_.back();
     if (!frame.mapping || frame.has_key) return std::nullopt;
-    if (frame.depth == off_path) return std::string_view();
-    return segments_[frame.depth];
+    return std::string_view(frame.segment.data(), frame.segment.size());
   }
   /// Entries passed over hold no anchor or alias, and their keys are not
   /// the segment: only their nodes count.
@@ -103,21 +121,27 @@ class MatchingLoader {
  private:
   // An open collection outside every anchored one: where it stands on the
   // node path, and for a mapping on it what its entry for the path's next
-  // segment gives so far.
+  // segment gives so far. The first frame stands for the document itself,
+  // whose node is the root: on the path, and no mapping.
   struct PathFrame {
     bool mapping = false;
+    bool on_path = false;    // a node complete here is on the path
     bool has_key = false;    // a key was given, its value has not come yet
     bool candidate = false;  // that key is the path's segment
     bool matches = false;    // the latest value for the segment matches
     std::size_t depth = 0;   // segments that led here; off_path: none
+    // A mapping's: the segment at depth, or the empty text off the path.
+    std::string_view segment;
   };
   static constexpr std::size_t off_path = static_cast<std::size_t>(-1);
+  static constexpr PathFrame document_frame{false, true, false, false,
+                                            false, 0,    {}};
 
   [[nodiscard]] bool building() const { return build_depth_ > 0; }
-  [[nodiscard]] bool at_path_position() const {
-    return path_.empty() ||
-           (path_.back().mapping && path_.back().depth != off_path);
-  }
+  [[nodiscard]] bool at_path_position() const { return path_.back().on_path; }
+  [[nodiscard]] std::size_t directives_begin(
+      const reader::DocumentStart& start) const;
+  [[nodiscard]] bool restart_builder(const reader::DocumentStart& start);
   [[nodiscard]] std::size_t child_depth() const;
   [[nodiscard]] bool rest_matches(const Node& node, std::size_t from) const;
   void complete(const Node& node);
@@ -140,7 +164,7 @@ class MatchingLoader {
   // its start and its drop are then skipped.
   bool builder_used_ = true;
   std::size_t build_depth_ = 0;  // open collections inside anchored ones
-  std::vector<PathFrame> path_;
+  std::vector<PathFrame> path_{document_frame};  // never empty
   bool document_matches_ = false;
   std::size_t documents_ = 0;  // read to their end
   std::vector<std::size_t> positions_;
@@ -155,16 +179,16 @@ inline bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
   if (building()) return builder_.on_scalar(scalar);
   if (!scalar.anchor.empty()) builder_used_ = true;
   builder_.skip_scalar(scalar);
-  if (!at_path_position()) return true;
+  PathFrame& frame = path_.back();
+  if (!frame.on_path) return true;
   // A node is built only where its kind may decide: a key or a value of
   // other text than the path's segment or the search value, or a value
   // where the path goes on, cannot be what the path asks for.
-  if (!path_.empty()) {
-    PathFrame& frame = path_.back();
+  if (frame.mapping) {
     if (!frame.has_key) {
       frame.has_key = true;
       frame.candidate = false;
-      if (!reader::same_text(scalar.text, segments_[frame.depth])) return true;
+      if (!reader::same_text(scalar.text, frame.segment)) return true;
       // Quoted, it is text; plain, it types as the segment's text does.
       if (scalar.style != reader::ScalarStyle::plain ||
           (scalar.tag.form == reader::TagForm::none && !scalar.text.empty())) {
@@ -186,10 +210,10 @@ inline bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
 }
 
 inline std::size_t MatchingLoader::child_depth() const {
-  if (path_.empty()) return 0;
   const PathFrame& parent = path_.back();
-  const bool on_path = parent.mapping && parent.depth != off_path &&
-                       parent.has_key && parent.candidate;
+  if (!parent.mapping) return parent.on_path ? 0 : off_path;
+  const bool on_path =
+      parent.depth != off_path && parent.has_key && parent.candidate;
   if (!on_path || parent.depth + 1 >= segments_.size()) return off_path;
   return parent.depth + 1;
 }
@@ -208,6 +232,8 @@ inline bool MatchingLoader::open(bool mapping,
   PathFrame frame;
   frame.mapping = mapping;
   frame.depth = mapping ? child_depth() : off_path;
+  frame.on_path = frame.depth != off_path;
+  if (frame.on_path) frame.segment = segments_[frame.depth];
   path_.push_back(frame);
   return true;
 }
@@ -216,11 +242,11 @@ inline bool MatchingLoader::open(bool mapping,
 // subtree_matches says whether the rest of the path ended on the search
 // value inside it. Inline: every collection on the path ends here.
 inline void MatchingLoader::complete_unbuilt(bool subtree_matches) {
-  if (path_.empty()) {
+  PathFrame& frame = path_.back();
+  if (!frame.mapping) {
     document_matches_ = subtree_matches;
     return;
   }
-  PathFrame& frame = path_.back();
   if (!frame.has_key) {
     frame.has_key = true;
     frame.candidate = false;
@@ -240,11 +266,10 @@ inline bool MatchingLoader::close(bool mapping) {
     }
     return going;
   }
-  const PathFrame frame = path_.back();
+  assert(path_.size() > 1);
+  const bool matches = path_.back().on_path && path_.back().matches;
   path_.pop_back();
-  if (at_path_position()) {
-    complete_unbuilt(frame.depth != off_path && frame.matches);
-  }
+  if (at_path_position()) complete_unbuilt(matches);
   return true;
 }
 

@@ -6,6 +6,7 @@
 // explicit stack of frames, and each frame's phase says what comes next.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +58,54 @@ class Parser {
     if (pending_ != EventKind::none) return take_pending();
     second_slot_ = false;
     return next_event();
+  }
+
+  /// As next(), when the fast paths are on.
+  [[nodiscard]] EventKind next_with_fast_paths() {
+    assert(fast_paths_ == FastPaths::on);
+    if (pending_ != EventKind::none) return take_pending();
+    second_slot_ = false;
+    if (stream_phase_ == StreamPhase::root) {
+      if (const FastResult kind = fast_step()) return *kind;
+    }
+    return step();
+  }
+
+  /// As next(), at SkimPlace::entries or after skim_first_entry passed
+  /// over the entry: the innermost block mapping's next key or its end.
+  [[nodiscard]] EventKind next_at_key() {
+    assert(fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
+           stream_phase_ == StreamPhase::root && !stack_.empty() &&
+           stack_.back().kind == FrameKind::block_mapping &&
+           stack_.back().phase == Phase::key);
+    second_slot_ = false;
+    if (const FastResult kind = fast_key(stack_.back())) return *kind;
+    return step();
+  }
+
+  /// As next(), at SkimPlace::value: the key's value.
+  [[nodiscard]] EventKind next_at_value() {
+    assert(fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
+           stream_phase_ == StreamPhase::root && !stack_.empty() &&
+           stack_.back().kind == FrameKind::block_mapping &&
+           stack_.back().phase == Phase::colon);
+    second_slot_ = false;
+    // Without a space after the ':' no value ends the key's line: the
+    // fast paths look for a collection on the next line alone.
+    const FastResult kind = end_ - p_ >= 3 && p_[1] == ' '
+                                ? fast_step()
+                                : fast_nested_collection(stack_.back());
+    if (kind) return *kind;
+    return step();
+  }
+  /// As next(), after start_document_at_marker: the root, which the fast
+  /// paths read first when it is a block mapping.
+  [[nodiscard]] EventKind next_at_root() {
+    assert(fast_paths_ == FastPaths::on && pending_ == EventKind::none &&
+           stream_phase_ == StreamPhase::root && stack_.empty());
+    second_slot_ = false;
+    if (const FastResult kind = fast_root_mapping()) return *kind;
+    return step();
   }
 
   // What the last event carries; valid until the next call to next().
@@ -120,6 +169,63 @@ class Parser {
                    phase == Phase::colon
                ? SkimPlace::first_entry
                : SkimPlace::none;
+  }
+  /// As skim_place, when the fast paths are on and the last event was one
+  /// inside a document (not the stream's or a document's own, nor a
+  /// failure): a collection is then open only while the root is read, and
+  /// a mapping's start brings its first key, if any, pending.
+  [[nodiscard]] SkimPlace skim_place_in_document() const {
+    assert(fast_paths_ == FastPaths::on);
+    assert(stack_.empty() || stream_phase_ == StreamPhase::root);
+    if (stack_.empty()) return SkimPlace::none;
+    const Frame& frame = stack_.back();
+    if (frame.kind != FrameKind::block_mapping) return SkimPlace::none;
+    if (pending_ == EventKind::none) {
+      if (frame.phase == Phase::key) return SkimPlace::entries;
+      return frame.phase == Phase::colon ? SkimPlace::value : SkimPlace::none;
+    }
+    return pending_ == EventKind::scalar && !pending_in_second_slot_ &&
+                   frame.phase == Phase::colon
+               ? SkimPlace::first_entry
+               : SkimPlace::none;
+  }
+  /// After a key's scalar: its value, when it was read with the key and is
+  /// pending, taken as next() would give it.
+  [[nodiscard]] bool take_value_with_key() {
+    // Only a scalar is left pending in the second slot.
+    if (!pending_in_second_slot_) return false;
+    assert(pending_ == EventKind::scalar);
+    pending_ = EventKind::none;
+    pending_in_second_slot_ = false;
+    second_slot_ = true;
+    return true;
+  }
+  /// Whether the last event closed the root at a "---" line, which both
+  /// ends the document, its end then pending, and begins the next one.
+  [[nodiscard]] bool ends_document_at_marker() const {
+    assert(stream_phase_ != StreamPhase::start_at_marker ||
+           pending_ == EventKind::document_end);
+    return stream_phase_ == StreamPhase::start_at_marker;
+  }
+  /// After ends_document_at_marker and the document's end: the next
+  /// document's start, which next() would give, taken here.
+  void start_document_at_marker() {
+    assert(ends_document_at_marker());
+    pending_ = EventKind::none;
+    stream_phase_ = StreamPhase::root;
+    p_ += 3;
+  }
+  /// As skim_place_in_document() == SkimPlace::first_entry, after a
+  /// mapping's start.
+  [[nodiscard]] bool first_key_pending() const {
+    assert(fast_paths_ == FastPaths::on && !stack_.empty());
+    const Frame& frame = stack_.back();
+    return pending_ == EventKind::scalar && !pending_in_second_slot_ &&
+           frame.kind == FrameKind::block_mapping &&
+           frame.phase == Phase::colon;
+  }
+  [[nodiscard]] bool fast_paths_on() const {
+    return fast_paths_ == FastPaths::on;
   }
   /// At SkimPlace::value: skim_value, or a value that ends the key's line
   /// as the fast paths read it (one node).

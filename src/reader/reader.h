@@ -122,22 +122,6 @@ template <Handler H>
   return deliver_by_switch(kind, parser, handler);
 }
 
-// As deliver, for a handler that passes over entries, as a search does:
-// the events most documents then give are told apart one test at a time,
-// and only the rest by the switch. One jump through a table for every
-// event is a branch that CPUs mostly mispredict, as the kinds take turns.
-// Always inline, as GCC would otherwise call it from the loop.
-template <EntrySkippingHandler H>
-[[nodiscard, gnu::always_inline]] inline bool deliver_often(
-    EventKind kind, const Parser& parser, H& handler) {
-  if (kind == EventKind::scalar) return handler.on_scalar(parser.scalar());
-  if (kind == EventKind::mapping_start) {
-    return handler.on_mapping_start(parser.collection());
-  }
-  if (kind == EventKind::mapping_end) return handler.on_mapping_end();
-  return deliver_by_switch(kind, parser, handler);
-}
-
 template <class H>
 [[nodiscard]] ReadFailure stopped_by(const H& handler, std::string_view input,
                                      Mark mark) {
@@ -156,60 +140,141 @@ template <class H>
   return failure;
 }
 
+// read_stream for a handler that passes over entries, as a search does.
+// The events most documents give are told apart one test at a time, and
+// only the rest by the switch: one jump through a table for every event
+// is a branch that CPUs mostly mispredict, as the kinds take turns. What
+// may be passed over next is asked only after the events inside a
+// document, and skimmed nodes only after a pass the parser was asked for.
+// Built apart for each setting of the fast paths, which never changes.
+template <bool fast_paths, EntrySkippingHandler H>
+std::optional<ReadFailure> read_skipping(Parser& parser, H& handler) {
+  // Each turn ends by reading the next event; with the fast paths on,
+  // straight from the fast path for the place when the turn knows it (a
+  // mapping's next key, a document's root).
+  const auto next = [&parser] {
+    return fast_paths ? parser.next_with_fast_paths() : parser.next();
+  };
+  // The next key after a pass over entries, the nodes passed over told
+  // before it; false when the handler stops there.
+  const auto next_after_pass = [&parser, &handler](EventKind& kind) {
+    kind = parser.next_at_key();
+    const std::uint64_t nodes = parser.take_skimmed_nodes();
+    return nodes == 0 || handler.on_skipped_entries(nodes);
+  };
+  EventKind kind = next();
+  for (;;) {
+    bool going = false;
+    if (kind == EventKind::scalar) {
+      going = handler.on_scalar(parser.scalar());
+      // A value read with its key comes at once.
+      if (going && parser.take_value_with_key()) {
+        going = handler.on_scalar(parser.scalar());
+      }
+    } else if (kind == EventKind::mapping_start) {
+      going = handler.on_mapping_start(parser.collection());
+      // Most block mappings bring their first key: its entry may pass.
+      if (fast_paths && going && parser.first_key_pending()) {
+        const std::optional<std::string_view> kept = handler.kept_key();
+        if (!kept || !parser.skim_first_entry(*kept)) {
+          kind = next();
+        } else if (!next_after_pass(kind)) {
+          return stopped_by(handler, parser.input(), parser.last_mark());
+        }
+        continue;
+      }
+    } else if (kind == EventKind::mapping_end) {
+      going = handler.on_mapping_end();
+      // Most documents of a stream end so, and the next one begins at once.
+      if (going && parser.ends_document_at_marker()) {
+        if (!handler.on_document_end(parser.document_end())) {
+          return stopped_by(handler, parser.input(), parser.last_mark());
+        }
+        parser.start_document_at_marker();
+        if (!handler.on_document_start(parser.document_start())) {
+          return stopped_by(handler, parser.input(), parser.last_mark());
+        }
+        kind = fast_paths ? parser.next_at_root() : parser.next();
+        continue;
+      }
+    } else {
+      if (kind == EventKind::failed) return parser.failure();
+      going = deliver_by_switch(kind, parser, handler);
+      // After the stream's and the documents' own events no collection
+      // is open to pass over.
+      if (going && kind <= EventKind::document_end) {
+        if (kind == EventKind::stream_end) return std::nullopt;
+        kind = next();
+        continue;
+      }
+    }
+    if (!going) {
+      return stopped_by(handler, parser.input(), parser.last_mark());
+    }
+    if constexpr (!fast_paths) {
+      kind = next();
+      continue;
+    }
+    using Place = Parser::SkimPlace;
+    Place place = parser.skim_place_in_document();
+    if constexpr (SkippingHandler<H>) {
+      if (place == Place::value && kind == EventKind::scalar &&
+          handler.skips_value()) {
+        if (const std::optional<std::uint64_t> nodes =
+                parser.skim_key_value()) {
+          if (!handler.on_skipped_value(*nodes)) {
+            return stopped_by(handler, parser.input(), parser.last_mark());
+          }
+          place = Place::entries;
+        }
+      }
+    }
+    // A mapping's start that brought its first key was taken above.
+    if (place == Place::value) {
+      kind = parser.next_at_value();
+    } else if (place != Place::entries) {
+      kind = next();
+    } else if (const std::optional<std::string_view> kept =
+                   handler.kept_key()) {
+      parser.skim_entries(*kept);
+      if (!next_after_pass(kind)) {
+        return stopped_by(handler, parser.input(), parser.last_mark());
+      }
+    } else {
+      kind = parser.next_at_key();
+    }
+  }
+}
+
 }  // namespace detail
 
 template <Handler H>
 std::optional<ReadFailure> read_stream(Parser& parser, H& handler) {
-  for (;;) {
-    const EventKind kind = parser.next();
-    if constexpr (EntrySkippingHandler<H>) {
-      if (const std::uint64_t nodes = parser.take_skimmed_nodes()) {
-        if (!handler.on_skipped_entries(nodes)) {
-          return detail::stopped_by(handler, parser.input(),
-                                    parser.last_mark());
-        }
+  if constexpr (EntrySkippingHandler<H>) {
+    if (parser.fast_paths_on())
+      return detail::read_skipping<true>(parser, handler);
+    return detail::read_skipping<false>(parser, handler);
+  } else {
+    for (;;) {
+      const EventKind kind = parser.next();
+      if (kind == EventKind::failed) return parser.failure();
+      if (!detail::deliver(kind, parser, handler)) {
+        return detail::stopped_by(handler, parser.input(), parser.last_mark());
       }
-    }
-    if (kind == EventKind::failed) return parser.failure();
-    bool going = false;
-    if constexpr (EntrySkippingHandler<H>) {
-      going = detail::deliver_often(kind, parser, handler);
-    } else {
-      going = detail::deliver(kind, parser, handler);
-    }
-    if (!going) {
-      return detail::stopped_by(handler, parser.input(), parser.last_mark());
-    }
-    // After the stream's and the documents' own events no collection is
-    // open to pass over.
-    if (kind <= EventKind::document_end) {
-      if (kind == EventKind::stream_end) return std::nullopt;
-      continue;
-    }
-    if constexpr (SkippingHandler<H> || EntrySkippingHandler<H>) {
-      using Place = Parser::SkimPlace;
-      Place place = parser.skim_place();
+      // After the stream's and the documents' own events no collection is
+      // open to pass over.
+      if (kind <= EventKind::document_end) {
+        if (kind == EventKind::stream_end) return std::nullopt;
+        continue;
+      }
       if constexpr (SkippingHandler<H>) {
-        if (place == Place::value && kind == EventKind::scalar &&
-            handler.skips_value()) {
+        if (parser.skim_place() == Parser::SkimPlace::value &&
+            kind == EventKind::scalar && handler.skips_value()) {
           if (const std::optional<std::uint64_t> nodes =
                   parser.skim_key_value()) {
             if (!handler.on_skipped_value(*nodes)) {
               return detail::stopped_by(handler, parser.input(),
                                         parser.last_mark());
-            }
-            place = Place::entries;
-          }
-        }
-      }
-      if constexpr (EntrySkippingHandler<H>) {
-        if (place == Place::entries ||
-            (place == Place::first_entry && kind == EventKind::mapping_start)) {
-          if (const std::optional<std::string_view> kept = handler.kept_key()) {
-            if (place == Place::entries) {
-              parser.skim_entries(*kept);
-            } else {
-              static_cast<void>(parser.skim_first_entry(*kept));
             }
           }
         }

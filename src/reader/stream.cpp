@@ -87,15 +87,20 @@ EventKind Parser::start_document(bool explicit_start, Mark mark) {
 }
 
 void Parser::end_root_at_marker() {
-  if (*p_ != '-' || !tag_directives_.empty() || !tag_handles_.empty()) {
-    return;
-  }
+  // Each handle is added with its directive.
+  assert(tag_directives_.size() >= tag_handles_.size());
+  if (*p_ != '-' || !tag_directives_.empty()) return;
   // The marker both ends this document and begins the next. It begins the
   // current line, where the close of the root left the reader.
   assert(p_ == line_start_);
   const Mark mark{static_cast<std::uint64_t>(p_ - begin_), line_, 1};
   doc_end_ = DocumentEnd{false, mark};
-  static_cast<void>(start_document(true, mark));
+  // As start_document, whose flags no directive or prefix could have set
+  // since this document began.
+  assert(any_document_ && !directives_seen_ && !ended_at_mark_ &&
+         !yaml_directive_seen_);
+  anchors_.clear();
+  doc_start_ = DocumentStart{true, {}, mark};
   stream_phase_ = StreamPhase::start_at_marker;
   pending_ = EventKind::document_end;
 }

@@ -440,6 +440,60 @@ TEST(scan_matches, counts_what_it_passes_over_as_reading_would) {
   EXPECT_TRUE(loaded);
 }
 
+// The scan's spans, account and failure, which a search builds from and
+// prints, must not depend on whether the reader passed over entries or
+// read them, wherever the documents begin and end and the path lies.
+TEST(scan_matches, finds_the_spans_reading_finds) {
+  struct ScanCase {
+    std::string_view input;
+    std::string_view path;
+    std::size_t matches;
+  };
+  const ScanCase cases[] = {
+      {"k: web\n---\nk: db\n---\nk: web\n", "k", 2},
+      {"a: 1\nk: web\n...\n---\nk: web\n...\n", "k", 2},
+      {"---\n---\nk: web\n---\n", "k", 1},
+      {"k: web\n# between\n---\n# first\nk: web\nb: 2\n", "k", 2},
+      {"k: web\n--- # c\nk: db\n--- web\n", "k", 1},
+      {"a:\n  b:\n    c: web\n---\na:\n  x: 1\n  b:\n    c: web\n"
+       "---\na:\n  b:\n    c: db\n",
+       "a.b.c", 2},
+      {"a:\n  b: 1\n---\na:\n  b:\n    c: db\n---\na:\n  b:\n    c: web\n",
+       "a.b.c", 1},
+      {"k: &x web\nb: *x\n---\nk: web\n", "k", 2},
+      {"b: &x web\nk: *x\n---\nc: 1\n", "k", 1},
+      {"k: &x web\n---\nk: *x\n", "k", 0},
+      {"%TAG !e! tag:e.com,2000:\n---\nk: !e!t web\n---\nk: web\n", "k", 2},
+      {"k: web\n\xef\xbb\xbf---\nk: web\n", "k", 2},
+      {"k: web\n---\nk: web\n  c: d\n", "k", 0},
+  };
+  for (const ScanCase& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + "\n" + std::string(c.input));
+    const std::vector<std::string_view> segments = split_node_path(c.path);
+    qelt::document::AliasTally passing;
+    qelt::document::AliasTally reading;
+    const qelt::document::MatchScan passed =
+        qelt::document::scan_matches(c.input, segments, "web", passing);
+    const qelt::document::MatchScan read = qelt::document::scan_matches(
+        c.input, segments, "web", reading, qelt::reader::FastPaths::off);
+    ASSERT_EQ(passed.failure.has_value(), read.failure.has_value());
+    if (read.failure) {
+      EXPECT_EQ(passed.failure->line, read.failure->line);
+      EXPECT_EQ(passed.failure->column, read.failure->column);
+    }
+    EXPECT_EQ(read.spans.size(), c.matches);
+    ASSERT_EQ(passed.spans.size(), read.spans.size());
+    for (std::size_t i = 0; i < read.spans.size(); ++i) {
+      EXPECT_EQ(passed.spans[i].begin, read.spans[i].begin);
+      EXPECT_EQ(passed.spans[i].end, read.spans[i].end);
+      EXPECT_EQ(passed.spans[i].before.nodes_read,
+                read.spans[i].before.nodes_read);
+    }
+    EXPECT_EQ(passed.line_breaks, read.line_breaks);
+    EXPECT_EQ(passing.nodes_read, reading.nodes_read);
+  }
+}
+
 TEST(load_matches, keeps_exactly_what_find_matches_picks) {
   constexpr std::string_view stream =
       "metadata: {name: web}\nn: 0\n"

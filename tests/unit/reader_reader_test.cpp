@@ -1291,5 +1291,74 @@ TEST(read_stream, documents_end_alike_at_their_markers) {
   }
 }
 
+// A read that passes over entries, as a search reads, stopped by its
+// handler at its stop-th document event (start or end) or at the text
+// "stop", with where it stopped; the whole read when it never stops.
+std::string passing_stopped_at(std::string_view input, std::size_t stop,
+                               FastPaths fast_paths) {
+  struct Stopper : qelt::testing::SkippingFormatter {
+    std::size_t left = 0;
+    bool on_document_start(const DocumentStart& start) {
+      return left-- > 0 && SkippingFormatter::on_document_start(start);
+    }
+    bool on_document_end(const DocumentEnd& end) {
+      return left-- > 0 && SkippingFormatter::on_document_end(end);
+    }
+    bool on_scalar(const Scalar& scalar) {
+      return scalar.text != "stop" && SkippingFormatter::on_scalar(scalar);
+    }
+  } stopper{qelt::testing::SkippingFormatter(Detail::with_places, "k")};
+  stopper.left = stop;
+  const auto failure = read_stream(input, stopper, fast_paths);
+  std::string text = stopper.text();
+  if (failure) {
+    text += "failed at " + std::to_string(failure->line) + ":" +
+            std::to_string(failure->column) + " (" +
+            std::to_string(failure->offset) + "): " + failure->message;
+  }
+  return text;
+}
+
+// A search hands a document's end and the next one's start over together
+// when a marker ends the root, and a key's value with its key: the events,
+// the entries passed over, and where a handler that stops at any document
+// event or at a key's value stopped must be the general path's.
+TEST(read_stream, a_search_reads_documents_alike_at_their_boundaries) {
+  const std::string_view inputs[] = {
+      "k: a\n---\nk: b\n---\nk: c\n",
+      "a: 1\nk: a\nb: 2\n---\nc: 3\nk: b\n",
+      "k: a\n...\n---\nk: b\n...\n",
+      "---\n---\nk: a\n---\n",
+      "k: a\n---\n---\nk: b\n",
+      "k: a\n# between\n---\n# first\nk: b\n",
+      "k: a\n--- # c\nk: b\n--- x\n",
+      "k: &x a\nb: *x\n---\nk: a\n",
+      "k: &x a\n---\nk: *x\n",
+      "a:\n  b:\n    k: c\n  k: d\n---\nk: e\n",
+      "k:\n  k: stop\n---\nk: a\n",
+      "a: 1\nk: stop\n---\nk: a\n",
+      "k: a\n---\nb: 1\nk: stop\n",
+      "k: a\n---\nk: stop",
+      "- k: a\n---\nk: b\n",
+      "k: [a]\n---\nk: {b: c}\n",
+      "%TAG !e! tag:e.com,2000:\n---\nk: !e!t a\n---\nk: b\n",
+      "k: a\n\xef\xbb\xbf---\nk: b\n",
+      "k: a\n---\nk: b\n  c: d\n",
+  };
+  for (const std::string_view input : inputs) {
+    SCOPED_TRACE(input);
+    const std::unique_ptr<char[]> own(new char[input.size()]);
+    std::memcpy(own.get(), input.data(), input.size());
+    const std::string_view exact(own.get(), input.size());
+    // Two document events a document, at most four documents, and then
+    // one stop that never comes.
+    for (std::size_t stop = 0; stop <= 9; ++stop) {
+      SCOPED_TRACE(stop);
+      EXPECT_EQ(passing_stopped_at(exact, stop, FastPaths::on),
+                passing_stopped_at(exact, stop, FastPaths::off));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qelt::reader
