@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -420,31 +421,89 @@ PieceResult search_alone(Part piece, SearchShared& shared) {
   }
 }
 
+// The pieces out at once, from the pump to a result taken back: what a
+// worker taking pieces from the source itself waits for before it takes
+// one. Ending it wakes every one waiting.
+class Credits {
+ public:
+  explicit Credits(std::ptrdiff_t count) : count_(count) {}
+
+  /// Waits for a credit and takes it; false once ended.
+  [[nodiscard]] bool take() {
+    std::unique_lock lock(mutex_);
+    free_.wait(lock, [this] { return ended_ || count_ > 0; });
+    if (ended_) return false;
+    --count_;
+    return true;
+  }
+  void give_back() { add(1); }
+  /// Adds count credits; fewer than none while more are out than the
+  /// bound allows, until enough come back.
+  void add(std::ptrdiff_t count) {
+    {
+      const std::lock_guard lock(mutex_);
+      count_ += count;
+    }
+    if (count == 1) {
+      free_.notify_one();
+    } else {
+      free_.notify_all();
+    }
+  }
+  void end() {
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    free_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  std::ptrdiff_t count_;
+  bool ended_ = false;
+};
+
 // The worker threads, and the channels to and from them. A worker starts
 // when a piece is handed out and no worker started so far is waiting for
 // one, so a small input costs no threads, and an input that comes slower
 // than the workers search it costs no more than keep up with it. A worker
 // that finds more pieces queued than workers free starts the next one:
-// starts go on side by side, off the thread that hands pieces out. Ending
-// it stops and joins every worker: none outlives the search.
+// starts go on side by side, off the thread that hands pieces out.
+//
+// Once the input outruns them, the workers take the pieces from the source
+// themselves (pull()): each piece then passes one hand-over less, and the
+// thread that takes the results back wakes once per piece, not twice.
+// Ending it stops and joins every worker: none outlives the search.
 class Workers {
  public:
   // Queued holds the pieces given and not taken yet, window those given and
   // not taken back.
   Workers(std::size_t most, std::size_t queued, std::size_t window,
           SearchShared& shared)
-      : most_(most), shared_(shared), work_(queued), results_(window) {
+      : most_(most),
+        shared_(shared),
+        work_(queued),
+        results_(window),
+        credits_(0) {
     threads_.reserve(most);
   }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
   ~Workers() {
+    bool pullers_left = false;
     {
       const std::lock_guard lock(threads_mutex_);
       stopping_ = true;
+      pullers_left = pulling_ && running_ > 0;
     }
+    // A worker waiting on the source would wait as long as the producer
+    // takes, maybe for ever: the source is given up, which wakes it.
+    if (pullers_left) shared_.source.abandon();
     work_.abandon();
     results_.abandon();
+    credits_.end();
     // No thread starts once stopping: the list stays as it is.
     for (std::thread& thread : threads_) thread.join();
   }
@@ -478,6 +537,37 @@ class Workers {
     return results_.try_receive();
   }
 
+  /// From now on the workers take the source's pieces themselves, the
+  /// index-th piece of it numbered index + renumbered, at most room more
+  /// out at once than now (fewer than none: that many must come back
+  /// first). Every worker that may run is started; at least one runs
+  /// already, as pieces were given.
+  void pull(std::size_t renumbered, std::ptrdiff_t room) {
+    {
+      const std::lock_guard lock(threads_mutex_);
+      pulling_ = true;
+      renumbered_ = renumbered;
+    }
+    for (;;) {
+      {
+        const std::lock_guard lock(threads_mutex_);
+        if (threads_.size() >= most_) break;
+      }
+      start();
+    }
+    credits_.add(room);
+    // What was given out is still taken; then the workers turn to the
+    // source.
+    work_.close();
+  }
+  /// While pulling: the next result, in any order; nullopt once the input
+  /// ended and every piece of it came back, or the workers stopped.
+  [[nodiscard]] std::optional<PieceResult> pulled_result() {
+    std::optional<PieceResult> result = results_.receive();
+    if (result) credits_.give_back();
+    return result;
+  }
+
  private:
   void start() {
     const std::lock_guard lock(threads_mutex_);
@@ -485,6 +575,7 @@ class Workers {
     try {
       threads_.emplace_back([this] { work(); });
       free_ += 1;
+      ++running_;
     } catch (const std::exception&) {
       // Out of threads or of the memory for one: those running go on,
       // and the output is the same with fewer.
@@ -498,9 +589,43 @@ class Workers {
     start_if_short();
     for (;;) {
       std::optional<Part> piece = work_.receive();
-      if (!piece) return;
+      if (!piece) break;
       PieceResult result = search_alone(std::move(*piece), shared_);
       free_ += 1;
+      if (!results_.send(std::move(result))) break;
+    }
+    bool pulling = false;
+    std::size_t renumbered = 0;
+    {
+      const std::lock_guard lock(threads_mutex_);
+      pulling = pulling_ && !stopping_;
+      renumbered = renumbered_;
+    }
+    if (pulling) work_from_source(renumbered);
+    const std::lock_guard lock(threads_mutex_);
+    // The last one out tells the taker that no more results come.
+    if (--running_ == 0 && pulling_) results_.close();
+  }
+
+  void work_from_source(std::size_t renumbered) {
+    pipin::PieceSource& source = shared_.source;
+    while (credits_.take()) {
+      std::optional<pipin::Piece> piece = source.next();
+      if (!piece) {
+        // The input ended: the credit goes back to whoever waits for one,
+        // to see that too.
+        credits_.give_back();
+        return;
+      }
+      const std::size_t index = piece->index + renumbered;
+      PieceResult result;
+      try {
+        Part part = whole_part(std::move(*piece), source);
+        part.index = index;
+        result = search_alone(std::move(part), shared_);
+      } catch (const std::bad_alloc&) {
+        result = failed_piece(index, base::FailureKind::out_of_memory, "");
+      }
       if (!results_.send(std::move(result))) return;
     }
   }
@@ -509,9 +634,14 @@ class Workers {
   SearchShared& shared_;
   pipin::Channel<Part> work_;
   pipin::Channel<PieceResult> results_;
-  std::mutex threads_mutex_;  // guards threads_, most_ and stopping_
+  Credits credits_;
+  // Guards threads_, most_, stopping_, pulling_, renumbered_ and running_.
+  std::mutex threads_mutex_;
   std::vector<std::thread> threads_;
   bool stopping_ = false;
+  bool pulling_ = false;
+  std::size_t renumbered_ = 0;  // added to the source's numbers, pulling
+  std::size_t running_ = 0;     // workers started and not ended
   // Workers free for a piece less the pieces queued for them: a guess,
   // which errs only towards a worker started a moment late or early.
   std::atomic<std::ptrdiff_t> free_{0};
@@ -581,6 +711,7 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
   Workers workers(count, std::max(window, most_parts), window, shared);
   std::size_t out = 0;
   std::size_t index = 0;  // pieces are numbered again: some are cut here
+  std::size_t taken = 0;  // pieces taken from the source
   bool input_done = false;
   const auto take = [&](std::optional<PieceResult> result) {
     assert(result.has_value());
@@ -628,9 +759,21 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
     return true;
   };
   while (!in_order.failed() && (!input_done || out > 0)) {
-    if (input_done || out >= window) {
+    if (!input_done && out >= window) {
+      // The input outruns the workers: from here on they take its pieces
+      // themselves, and this thread only takes their results back.
+      workers.pull(index - taken, static_cast<std::ptrdiff_t>(window) -
+                                      static_cast<std::ptrdiff_t>(out));
+      while (!in_order.failed()) {
+        std::optional<PieceResult> result = workers.pulled_result();
+        if (!result) return;
+        in_order.take_alone(std::move(*result));
+      }
+      return;
+    }
+    if (input_done) {
       // At the end, what no worker took yet is searched here.
-      if (!input_done || !take_back()) take(workers.wait_result());
+      if (!take_back()) take(workers.wait_result());
       continue;
     }
     std::optional<pipin::Piece> next = source.next();
@@ -638,6 +781,7 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
       input_done = true;
       continue;
     }
+    taken = next->index + 1;
     Part piece = whole_part(std::move(*next), source);
     if (out == 0 && !source.piece_waiting()) {
       // Keeping up with the input, nothing out and nothing more waiting:
