@@ -473,30 +473,34 @@ class Credits {
 // starts go on side by side, off the thread that hands pieces out.
 //
 // Once the input outruns them, the workers take the pieces from the source
-// themselves (pull()): each piece then passes one hand-over less, and the
-// thread that takes the results back wakes once per piece, not twice.
-// Ending it stops and joins every worker: none outlives the search.
+// themselves and put each result in order themselves (pull()): no piece
+// passes through the thread that handed them out, which then waits for
+// the end alone. Ending it stops and joins every worker: none outlives the
+// search.
 class Workers {
  public:
-  // Queued holds the pieces given and not taken yet, window those given and
-  // not taken back.
-  Workers(std::size_t most, std::size_t queued, std::size_t window,
-          SearchShared& shared)
+  // Queued holds the pieces given and not taken yet, and as many results;
+  // window is how many are out at once, given and not taken back.
+  Workers(std::size_t most, std::size_t queued, SearchShared& shared)
       : most_(most),
         shared_(shared),
         work_(queued),
-        results_(window),
+        results_(queued),
         credits_(0) {
     threads_.reserve(most);
   }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
   ~Workers() {
-    bool pullers_left = false;
     {
       const std::lock_guard lock(threads_mutex_);
       stopping_ = true;
-      pullers_left = pulling_ && running_ > 0;
+    }
+    bool pullers_left = false;
+    {
+      const std::lock_guard lock(order_mutex_);
+      stopped_ = true;
+      pullers_left = pulling_ && ended_ < pullers_;
     }
     // A worker waiting on the source would wait as long as the producer
     // takes, maybe for ever: the source is given up, which wakes it.
@@ -540,14 +544,10 @@ class Workers {
   /// From now on the workers take the source's pieces themselves, the
   /// index-th piece of it numbered index + renumbered, at most room more
   /// out at once than now (fewer than none: that many must come back
-  /// first). Every worker that may run is started; at least one runs
-  /// already, as pieces were given.
-  void pull(std::size_t renumbered, std::ptrdiff_t room) {
-    {
-      const std::lock_guard lock(threads_mutex_);
-      pulling_ = true;
-      renumbered_ = renumbered;
-    }
+  /// first), and put their results in in_order, which from now on only
+  /// they touch until wait_pulled() returns. Every worker that may run is
+  /// started; at least one runs already, as pieces were given.
+  void pull(std::size_t renumbered, std::ptrdiff_t room, InOrder& in_order) {
     for (;;) {
       {
         const std::lock_guard lock(threads_mutex_);
@@ -555,17 +555,36 @@ class Workers {
       }
       start();
     }
+    std::size_t started = 0;
+    {
+      const std::lock_guard lock(threads_mutex_);
+      started = threads_.size();
+    }
     credits_.add(room);
+    {
+      const std::lock_guard lock(order_mutex_);
+      pulling_ = true;
+      renumbered_ = renumbered;
+      in_order_ = &in_order;
+      pullers_ = started;
+      // The results sent before go in first; none is sent after.
+      while (std::optional<PieceResult> result = results_.try_receive()) {
+        if (!put_in_order(std::move(*result))) break;
+      }
+    }
     // What was given out is still taken; then the workers turn to the
     // source.
     work_.close();
   }
-  /// While pulling: the next result, in any order; nullopt once the input
-  /// ended and every piece of it came back, or the workers stopped.
-  [[nodiscard]] std::optional<PieceResult> pulled_result() {
-    std::optional<PieceResult> result = results_.receive();
-    if (result) credits_.give_back();
-    return result;
+
+  /// While pulling: waits until every piece of the input came back or one
+  /// failed the search. What went wrong in a worker is thrown here.
+  void wait_pulled() {
+    std::unique_lock lock(order_mutex_);
+    done_.wait(lock, [this] {
+      return fault_ != nullptr || in_order_->failed() || ended_ >= pullers_;
+    });
+    if (fault_ != nullptr) std::rethrow_exception(fault_);
   }
 
  private:
@@ -575,7 +594,6 @@ class Workers {
     try {
       threads_.emplace_back([this] { work(); });
       free_ += 1;
-      ++running_;
     } catch (const std::exception&) {
       // Out of threads or of the memory for one: those running go on,
       // and the output is the same with fewer.
@@ -583,28 +601,55 @@ class Workers {
     }
   }
 
+  // Puts result in order, or sends it to the thread that hands pieces
+  // out. False when the search is to stop.
+  [[nodiscard]] bool hand_back(PieceResult result) {
+    const std::lock_guard lock(order_mutex_);
+    // The channel holds every piece that can be out: the send never waits.
+    if (!pulling_) return results_.send(std::move(result));
+    return put_in_order(std::move(result));
+  }
+
+  // Order lock held. False when the search is to stop: it failed, or a
+  // fault was met, which the waiting thread then throws.
+  [[nodiscard]] bool put_in_order(PieceResult result) {
+    credits_.give_back();
+    if (fault_ == nullptr && !in_order_->failed()) {
+      try {
+        in_order_->take_alone(std::move(result));
+      } catch (...) {
+        fault_ = std::current_exception();
+      }
+    }
+    const bool go_on = fault_ == nullptr && !in_order_->failed();
+    if (!go_on) done_.notify_all();
+    return go_on;
+  }
+
   void work() {
     // Two each: the starts spread as a tree, not a chain.
     start_if_short();
     start_if_short();
-    for (;;) {
+    bool go_on = true;
+    while (go_on) {
       std::optional<Part> piece = work_.receive();
       if (!piece) break;
       PieceResult result = search_alone(std::move(*piece), shared_);
       free_ += 1;
-      if (!results_.send(std::move(result))) break;
+      go_on = hand_back(std::move(result));
     }
-    bool pulling = false;
     std::size_t renumbered = 0;
     {
-      const std::lock_guard lock(threads_mutex_);
-      pulling = pulling_ && !stopping_;
+      const std::lock_guard lock(order_mutex_);
+      go_on = go_on && pulling_ && !stopped_;
       renumbered = renumbered_;
     }
-    if (pulling) work_from_source(renumbered);
-    const std::lock_guard lock(threads_mutex_);
-    // The last one out tells the taker that no more results come.
-    if (--running_ == 0 && pulling_) results_.close();
+    if (go_on) work_from_source(renumbered);
+    {
+      const std::lock_guard lock(order_mutex_);
+      ++ended_;
+    }
+    done_.notify_all();
   }
 
   void work_from_source(std::size_t renumbered) {
@@ -626,7 +671,7 @@ class Workers {
       } catch (const std::bad_alloc&) {
         result = failed_piece(index, base::FailureKind::out_of_memory, "");
       }
-      if (!results_.send(std::move(result))) return;
+      if (!hand_back(std::move(result))) return;
     }
   }
 
@@ -635,13 +680,19 @@ class Workers {
   pipin::Channel<Part> work_;
   pipin::Channel<PieceResult> results_;
   Credits credits_;
-  // Guards threads_, most_, stopping_, pulling_, renumbered_ and running_.
-  std::mutex threads_mutex_;
+  std::mutex threads_mutex_;  // guards threads_, most_ and stopping_
   std::vector<std::thread> threads_;
   bool stopping_ = false;
+  // Guards what follows, and in_order_'s account while pulling.
+  std::mutex order_mutex_;
+  std::condition_variable done_;  // a worker ended, or the search failed
   bool pulling_ = false;
+  bool stopped_ = false;
   std::size_t renumbered_ = 0;  // added to the source's numbers, pulling
-  std::size_t running_ = 0;     // workers started and not ended
+  InOrder* in_order_ = nullptr;
+  std::exception_ptr fault_;
+  std::size_t pullers_ = 0;  // workers started when pulling began
+  std::size_t ended_ = 0;    // workers ended
   // Workers free for a piece less the pieces queued for them: a guess,
   // which errs only towards a worker started a moment late or early.
   std::atomic<std::ptrdiff_t> free_{0};
@@ -708,7 +759,7 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
   // still in a cache.
   const std::size_t window = count + 2;
   const std::size_t most_parts = parts_per_worker * count;
-  Workers workers(count, std::max(window, most_parts), window, shared);
+  Workers workers(count, std::max(window, most_parts), shared);
   std::size_t out = 0;
   std::size_t index = 0;  // pieces are numbered again: some are cut here
   std::size_t taken = 0;  // pieces taken from the source
@@ -761,14 +812,12 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
   while (!in_order.failed() && (!input_done || out > 0)) {
     if (!input_done && out >= window) {
       // The input outruns the workers: from here on they take its pieces
-      // themselves, and this thread only takes their results back.
-      workers.pull(index - taken, static_cast<std::ptrdiff_t>(window) -
-                                      static_cast<std::ptrdiff_t>(out));
-      while (!in_order.failed()) {
-        std::optional<PieceResult> result = workers.pulled_result();
-        if (!result) return;
-        in_order.take_alone(std::move(*result));
-      }
+      // themselves and put the results in order; this thread waits.
+      workers.pull(index - taken,
+                   static_cast<std::ptrdiff_t>(window) -
+                       static_cast<std::ptrdiff_t>(out),
+                   in_order);
+      workers.wait_pulled();
       return;
     }
     if (input_done) {
