@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -420,20 +421,72 @@ PieceResult search_alone(Part piece, SearchShared& shared) {
   }
 }
 
+// The pieces out at once, from the pump to a result taken back: what a
+// worker taking pieces from the source itself waits for before it takes
+// one. Ending it wakes every one waiting.
+class Credits {
+ public:
+  explicit Credits(std::ptrdiff_t count) : count_(count) {}
+
+  /// Waits for a credit and takes it; false once ended.
+  [[nodiscard]] bool take() {
+    std::unique_lock lock(mutex_);
+    free_.wait(lock, [this] { return ended_ || count_ > 0; });
+    if (ended_) return false;
+    --count_;
+    return true;
+  }
+  void give_back() { add(1); }
+  /// Adds count credits; fewer than none while more are out than the
+  /// bound allows, until enough come back.
+  void add(std::ptrdiff_t count) {
+    {
+      const std::lock_guard lock(mutex_);
+      count_ += count;
+    }
+    if (count == 1) {
+      free_.notify_one();
+    } else {
+      free_.notify_all();
+    }
+  }
+  void end() {
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    free_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  std::ptrdiff_t count_;
+  bool ended_ = false;
+};
+
 // The worker threads, and the channels to and from them. A worker starts
 // when a piece is handed out and no worker started so far is waiting for
 // one, so a small input costs no threads, and an input that comes slower
 // than the workers search it costs no more than keep up with it. A worker
 // that finds more pieces queued than workers free starts the next one:
-// starts go on side by side, off the thread that hands pieces out. Ending
-// it stops and joins every worker: none outlives the search.
+// starts go on side by side, off the thread that hands pieces out.
+//
+// Once the input outruns them, the workers take the pieces from the source
+// themselves and put each result in order themselves (pull()): no piece
+// passes through the thread that handed them out, which then waits for
+// the end alone. Ending it stops and joins every worker: none outlives the
+// search.
 class Workers {
  public:
-  // Queued holds the pieces given and not taken yet, window those given and
-  // not taken back.
-  Workers(std::size_t most, std::size_t queued, std::size_t window,
-          SearchShared& shared)
-      : most_(most), shared_(shared), work_(queued), results_(window) {
+  // Queued holds the pieces given and not taken yet, and as many results;
+  // window is how many are out at once, given and not taken back.
+  Workers(std::size_t most, std::size_t queued, SearchShared& shared)
+      : most_(most),
+        shared_(shared),
+        work_(queued),
+        results_(queued),
+        credits_(0) {
     threads_.reserve(most);
   }
   Workers(const Workers&) = delete;
@@ -443,8 +496,18 @@ class Workers {
       const std::lock_guard lock(threads_mutex_);
       stopping_ = true;
     }
+    bool pullers_left = false;
+    {
+      const std::lock_guard lock(order_mutex_);
+      stopped_ = true;
+      pullers_left = pulling_ && ended_ < pullers_;
+    }
+    // A worker waiting on the source would wait as long as the producer
+    // takes, maybe for ever: the source is given up, which wakes it.
+    if (pullers_left) shared_.source.abandon();
     work_.abandon();
     results_.abandon();
+    credits_.end();
     // No thread starts once stopping: the list stays as it is.
     for (std::thread& thread : threads_) thread.join();
   }
@@ -478,6 +541,52 @@ class Workers {
     return results_.try_receive();
   }
 
+  /// From now on the workers take the source's pieces themselves, the
+  /// index-th piece of it numbered index + renumbered, at most room more
+  /// out at once than now (fewer than none: that many must come back
+  /// first), and put their results in in_order, which from now on only
+  /// they touch until wait_pulled() returns. Every worker that may run is
+  /// started; at least one runs already, as pieces were given.
+  void pull(std::size_t renumbered, std::ptrdiff_t room, InOrder& in_order) {
+    for (;;) {
+      {
+        const std::lock_guard lock(threads_mutex_);
+        if (threads_.size() >= most_) break;
+      }
+      start();
+    }
+    std::size_t started = 0;
+    {
+      const std::lock_guard lock(threads_mutex_);
+      started = threads_.size();
+    }
+    credits_.add(room);
+    {
+      const std::lock_guard lock(order_mutex_);
+      pulling_ = true;
+      renumbered_ = renumbered;
+      in_order_ = &in_order;
+      pullers_ = started;
+      // The results sent before go in first; none is sent after.
+      while (std::optional<PieceResult> result = results_.try_receive()) {
+        if (!put_in_order(std::move(*result))) break;
+      }
+    }
+    // What was given out is still taken; then the workers turn to the
+    // source.
+    work_.close();
+  }
+
+  /// While pulling: waits until every piece of the input came back or one
+  /// failed the search. What went wrong in a worker is thrown here.
+  void wait_pulled() {
+    std::unique_lock lock(order_mutex_);
+    done_.wait(lock, [this] {
+      return fault_ != nullptr || in_order_->failed() || ended_ >= pullers_;
+    });
+    if (fault_ != nullptr) std::rethrow_exception(fault_);
+  }
+
  private:
   void start() {
     const std::lock_guard lock(threads_mutex_);
@@ -492,16 +601,77 @@ class Workers {
     }
   }
 
+  // Puts result in order, or sends it to the thread that hands pieces
+  // out. False when the search is to stop.
+  [[nodiscard]] bool hand_back(PieceResult result) {
+    const std::lock_guard lock(order_mutex_);
+    // The channel holds every piece that can be out: the send never waits.
+    if (!pulling_) return results_.send(std::move(result));
+    return put_in_order(std::move(result));
+  }
+
+  // Order lock held. False when the search is to stop: it failed, or a
+  // fault was met, which the waiting thread then throws.
+  [[nodiscard]] bool put_in_order(PieceResult result) {
+    credits_.give_back();
+    if (fault_ == nullptr && !in_order_->failed()) {
+      try {
+        in_order_->take_alone(std::move(result));
+      } catch (...) {
+        fault_ = std::current_exception();
+      }
+    }
+    const bool go_on = fault_ == nullptr && !in_order_->failed();
+    if (!go_on) done_.notify_all();
+    return go_on;
+  }
+
   void work() {
     // Two each: the starts spread as a tree, not a chain.
     start_if_short();
     start_if_short();
-    for (;;) {
+    bool go_on = true;
+    while (go_on) {
       std::optional<Part> piece = work_.receive();
-      if (!piece) return;
+      if (!piece) break;
       PieceResult result = search_alone(std::move(*piece), shared_);
       free_ += 1;
-      if (!results_.send(std::move(result))) return;
+      go_on = hand_back(std::move(result));
+    }
+    std::size_t renumbered = 0;
+    {
+      const std::lock_guard lock(order_mutex_);
+      go_on = go_on && pulling_ && !stopped_;
+      renumbered = renumbered_;
+    }
+    if (go_on) work_from_source(renumbered);
+    {
+      const std::lock_guard lock(order_mutex_);
+      ++ended_;
+    }
+    done_.notify_all();
+  }
+
+  void work_from_source(std::size_t renumbered) {
+    pipin::PieceSource& source = shared_.source;
+    while (credits_.take()) {
+      std::optional<pipin::Piece> piece = source.next();
+      if (!piece) {
+        // The input ended: the credit goes back to whoever waits for one,
+        // to see that too.
+        credits_.give_back();
+        return;
+      }
+      const std::size_t index = piece->index + renumbered;
+      PieceResult result;
+      try {
+        Part part = whole_part(std::move(*piece), source);
+        part.index = index;
+        result = search_alone(std::move(part), shared_);
+      } catch (const std::bad_alloc&) {
+        result = failed_piece(index, base::FailureKind::out_of_memory, "");
+      }
+      if (!hand_back(std::move(result))) return;
     }
   }
 
@@ -509,9 +679,20 @@ class Workers {
   SearchShared& shared_;
   pipin::Channel<Part> work_;
   pipin::Channel<PieceResult> results_;
+  Credits credits_;
   std::mutex threads_mutex_;  // guards threads_, most_ and stopping_
   std::vector<std::thread> threads_;
   bool stopping_ = false;
+  // Guards what follows, and in_order_'s account while pulling.
+  std::mutex order_mutex_;
+  std::condition_variable done_;  // a worker ended, or the search failed
+  bool pulling_ = false;
+  bool stopped_ = false;
+  std::size_t renumbered_ = 0;  // added to the source's numbers, pulling
+  InOrder* in_order_ = nullptr;
+  std::exception_ptr fault_;
+  std::size_t pullers_ = 0;  // workers started when pulling began
+  std::size_t ended_ = 0;    // workers ended
   // Workers free for a piece less the pieces queued for them: a guess,
   // which errs only towards a worker started a moment late or early.
   std::atomic<std::ptrdiff_t> free_{0};
@@ -578,9 +759,10 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
   // still in a cache.
   const std::size_t window = count + 2;
   const std::size_t most_parts = parts_per_worker * count;
-  Workers workers(count, std::max(window, most_parts), window, shared);
+  Workers workers(count, std::max(window, most_parts), shared);
   std::size_t out = 0;
   std::size_t index = 0;  // pieces are numbered again: some are cut here
+  std::size_t taken = 0;  // pieces taken from the source
   bool input_done = false;
   const auto take = [&](std::optional<PieceResult> result) {
     assert(result.has_value());
@@ -628,9 +810,19 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
     return true;
   };
   while (!in_order.failed() && (!input_done || out > 0)) {
-    if (input_done || out >= window) {
+    if (!input_done && out >= window) {
+      // The input outruns the workers: from here on they take its pieces
+      // themselves and put the results in order; this thread waits.
+      workers.pull(index - taken,
+                   static_cast<std::ptrdiff_t>(window) -
+                       static_cast<std::ptrdiff_t>(out),
+                   in_order);
+      workers.wait_pulled();
+      return;
+    }
+    if (input_done) {
       // At the end, what no worker took yet is searched here.
-      if (!input_done || !take_back()) take(workers.wait_result());
+      if (!take_back()) take(workers.wait_result());
       continue;
     }
     std::optional<pipin::Piece> next = source.next();
@@ -638,6 +830,7 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
       input_done = true;
       continue;
     }
+    taken = next->index + 1;
     Part piece = whole_part(std::move(*next), source);
     if (out == 0 && !source.piece_waiting()) {
       // Keeping up with the input, nothing out and nothing more waiting:

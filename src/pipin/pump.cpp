@@ -134,11 +134,16 @@ bool is_regular_file(int descriptor) {
          S_ISREG(status.st_mode);
 }
 
-// Whether a read now would find something without waiting.
-bool readable_now(int descriptor) {
+// Whether a read would find something within milliseconds (0: now).
+bool readable_within(int descriptor, int milliseconds) {
   pollfd ready{descriptor, POLLIN, 0};
-  return ::poll(&ready, 1, 0) > 0;
+  return ::poll(&ready, 1, milliseconds) > 0;
 }
+
+// How long a pause of the producer is waited out while pieces handed over
+// are still queued: a producer that writes in blocks pauses between any
+// two, and the piece grows on instead of going in blocks of its size.
+constexpr int queued_pause_ms = 2;
 
 // What one read gave: bytes (0 at the end of input), or why it failed.
 struct ReadOutcome {
@@ -231,11 +236,16 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
     }
     // A full piece goes at its last cut; what follows starts the next. A
     // pipe's documents also go as soon as the producer pauses: they are
-    // searched while it works on. Only then are cuts looked for, most
-    // often from the piece's end.
+    // searched while it works on. While pieces handed over are still
+    // queued, nothing waits for these: a short pause is waited out, so
+    // that a producer writing in blocks does not make pieces of a block
+    // each, every one a hand-over more. Only then are cuts looked for,
+    // most often from the piece's end.
     const bool hand_now =
         current.size() >= piece_bytes ||
-        (!file && read.bytes < most && !readable_now(descriptor));
+        (!file && read.bytes < most && !readable_within(descriptor, 0) &&
+         (shared.pieces().empty() ||
+          !readable_within(descriptor, queued_pause_ms)));
     if (!hand_now) continue;
     if (current.size() <= piece_bytes) {
       scanner.scan_for_last_cut(current.view(), false);

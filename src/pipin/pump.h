@@ -48,7 +48,7 @@ struct PumpOptions {
 class PumpShared;
 
 /// The receiving side of a running pump; its methods may be called from
-/// any thread, next() from one at a time.
+/// any thread, next() from several at once (each piece goes to one).
 class PieceSource {
  public:
   explicit PieceSource(std::shared_ptr<PumpShared> shared);

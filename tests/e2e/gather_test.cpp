@@ -266,4 +266,47 @@ TEST(threads, every_count_prints_the_same) {
   }
 }
 
+TEST(threads, every_count_agrees_on_a_stream_of_many_pieces) {
+  // Some 4 MB, several times the pieces the workers may hold at once: at
+  // every count they take pieces as they come, and their results come back
+  // in any order. A fault anywhere prints nothing, whatever came after it.
+  std::string stream;
+  std::string expected;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string name = i % 97 == 0 ? "web" : "app-" + std::to_string(i);
+    const std::string document =
+        "---\nmetadata:\n  name: " + name + "\nspec:\n  replicas: 2\n";
+    if (name == "web") expected += document;
+    stream += document;
+  }
+  struct Case {
+    const char* name;
+    std::string input;
+    int status;
+    std::string out;
+  };
+  const std::size_t middle = stream.find("---", stream.size() / 2);
+  const Case cases[] = {
+      {"matches all through", stream, 0, expected},
+      {"malformed in the middle",
+       stream.substr(0, middle) + "---\n[a, b\n" + stream.substr(middle), 101,
+       ""},
+      {"not UTF-8 in the middle",
+       stream.substr(0, middle) + "---\na: \xff\n" + stream.substr(middle), 101,
+       ""},
+      {"malformed at the end", stream + "---\n]\n", 101, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* count : {"1", "2", "3", "8"}) {
+      SCOPED_TRACE(count);
+      const auto result = run_qelt(
+          piped({"web"}, c.input, {std::string("QELT_THREADS=") + count}));
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_TRUE(result.out == c.out);
+      EXPECT_EQ(result.err, "");
+    }
+  }
+}
+
 }  // namespace
