@@ -95,7 +95,7 @@ class MatchingLoader {
     if (building()) return std::nullopt;
     const PathFrame& frame = path_.back();
     if (!frame.mapping || frame.has_key) return std::nullopt;
-    return std::string_view(frame.segment.data(), frame.segment.size());
+    return frame.segment;
   }
   /// Entries passed over hold no anchor or alias, and their keys are not
   /// the segment: only their nodes count.
@@ -125,20 +125,23 @@ class MatchingLoader {
   // whose node is the root: on the path, and no mapping.
   struct PathFrame {
     bool mapping = false;
-    bool on_path = false;    // a node complete here is on the path
     bool has_key = false;    // a key was given, its value has not come yet
     bool candidate = false;  // that key is the path's segment
     bool matches = false;    // the latest value for the segment matches
-    std::size_t depth = 0;   // segments that led here; off_path: none
+    // Segments that led here; off_path: none, and a node complete here is
+    // off the path.
+    std::size_t depth = 0;
     // A mapping's: the segment at depth, or the empty text off the path.
     std::string_view segment;
   };
   static constexpr std::size_t off_path = static_cast<std::size_t>(-1);
-  static constexpr PathFrame document_frame{false, true, false, false,
-                                            false, 0,    {}};
+  // The document: no mapping, and its root on the path.
+  static constexpr PathFrame document_frame{false, false, false, false, 0, {}};
 
   [[nodiscard]] bool building() const { return build_depth_ > 0; }
-  [[nodiscard]] bool at_path_position() const { return path_.back().on_path; }
+  [[nodiscard]] bool at_path_position() const {
+    return path_.back().depth != off_path;
+  }
   [[nodiscard]] std::size_t directives_begin(
       const reader::DocumentStart& start) const;
   [[nodiscard]] bool restart_builder(const reader::DocumentStart& start);
@@ -180,7 +183,7 @@ inline bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
   if (!scalar.anchor.empty()) builder_used_ = true;
   builder_.skip_scalar(scalar);
   PathFrame& frame = path_.back();
-  if (!frame.on_path) return true;
+  if (frame.depth == off_path) return true;
   // A node is built only where its kind may decide: a key or a value of
   // other text than the path's segment or the search value, or a value
   // where the path goes on, cannot be what the path asks for.
@@ -211,7 +214,8 @@ inline bool MatchingLoader::on_scalar(const reader::Scalar& scalar) {
 
 inline std::size_t MatchingLoader::child_depth() const {
   const PathFrame& parent = path_.back();
-  if (!parent.mapping) return parent.on_path ? 0 : off_path;
+  // The document's root is on the path; a sequence's entries are not.
+  if (!parent.mapping) return parent.depth;
   const bool on_path =
       parent.depth != off_path && parent.has_key && parent.candidate;
   if (!on_path || parent.depth + 1 >= segments_.size()) return off_path;
@@ -232,8 +236,7 @@ inline bool MatchingLoader::open(bool mapping,
   PathFrame frame;
   frame.mapping = mapping;
   frame.depth = mapping ? child_depth() : off_path;
-  frame.on_path = frame.depth != off_path;
-  if (frame.on_path) frame.segment = segments_[frame.depth];
+  if (frame.depth != off_path) frame.segment = segments_[frame.depth];
   path_.push_back(frame);
   return true;
 }
@@ -267,7 +270,7 @@ inline bool MatchingLoader::close(bool mapping) {
     return going;
   }
   assert(path_.size() > 1);
-  const bool matches = path_.back().on_path && path_.back().matches;
+  const bool matches = path_.back().depth != off_path && path_.back().matches;
   path_.pop_back();
   if (at_path_position()) complete_unbuilt(matches);
   return true;

@@ -243,9 +243,9 @@ void pump(int descriptor, PumpShared& shared, std::uint64_t& total) {
     // most often from the piece's end.
     const bool hand_now =
         current.size() >= piece_bytes ||
-        (!file && read.bytes < most && !readable_within(descriptor, 0) &&
-         (shared.pieces().empty() ||
-          !readable_within(descriptor, queued_pause_ms)));
+        (!file && read.bytes < most &&
+         !readable_within(descriptor,
+                          shared.pieces().empty() ? 0 : queued_pause_ms));
     if (!hand_now) continue;
     if (current.size() <= piece_bytes) {
       scanner.scan_for_last_cut(current.view(), false);

@@ -156,19 +156,10 @@ class Parser {
   /// value, or from the first key, which its mapping's start just brought.
   enum class SkimPlace : std::uint8_t { none, value, entries, first_entry };
   [[nodiscard]] SkimPlace skim_place() const {
-    if (fast_paths_ == FastPaths::off || stream_phase_ != StreamPhase::root ||
-        stack_.empty() || stack_.back().kind != FrameKind::block_mapping) {
+    if (fast_paths_ == FastPaths::off || stream_phase_ != StreamPhase::root) {
       return SkimPlace::none;
     }
-    const Phase phase = stack_.back().phase;
-    if (pending_ == EventKind::none) {
-      if (phase == Phase::key) return SkimPlace::entries;
-      return phase == Phase::colon ? SkimPlace::value : SkimPlace::none;
-    }
-    return pending_ == EventKind::scalar && !pending_in_second_slot_ &&
-                   phase == Phase::colon
-               ? SkimPlace::first_entry
-               : SkimPlace::none;
+    return skim_place_in_document();
   }
   /// As skim_place, when the fast paths are on and the last event was one
   /// inside a document (not the stream's or a document's own, nor a
@@ -184,10 +175,7 @@ class Parser {
       if (frame.phase == Phase::key) return SkimPlace::entries;
       return frame.phase == Phase::colon ? SkimPlace::value : SkimPlace::none;
     }
-    return pending_ == EventKind::scalar && !pending_in_second_slot_ &&
-                   frame.phase == Phase::colon
-               ? SkimPlace::first_entry
-               : SkimPlace::none;
+    return first_key_pending() ? SkimPlace::first_entry : SkimPlace::none;
   }
   /// After a key's scalar: its value, when it was read with the key and is
   /// pending, taken as next() would give it.

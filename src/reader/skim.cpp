@@ -58,6 +58,16 @@ constexpr std::array<Lead, 256> leads = make_leads();
 [[nodiscard]] inline Lead lead_of(char c) {
   return leads[static_cast<unsigned char>(c)];
 }
+
+// Whether text begins with "- ": one compare of its first two bytes.
+[[nodiscard]] inline bool dash_entry(const char* text) {
+  constexpr char entry[2] = {'-', ' '};
+  std::uint16_t two = 0;
+  std::uint16_t want = 0;
+  std::memcpy(&two, text, 2);
+  std::memcpy(&want, entry, 2);
+  return two == want;
+}
 #endif
 
 // As scan_block_scalar reads them, with less to judge: a header of the
@@ -372,16 +382,6 @@ struct Marks32 {
   }
   crossed = breaks;
   return line - 1;
-}
-
-// Whether text begins with "- ": one compare of its first two bytes.
-[[nodiscard]] inline bool dash_entry(const char* text) {
-  constexpr char entry[2] = {'-', ' '};
-  std::uint16_t two = 0;
-  std::uint16_t want = 0;
-  std::memcpy(&two, text, 2);
-  std::memcpy(&want, entry, 2);
-  return two == want;
 }
 
 // The glance of 16 bytes (lines_at_a_glance in Parser::skim_value), with
@@ -847,15 +847,6 @@ std::uint64_t Parser::skim_nodes() {
       } while (from < wide_end);
       return nullptr;
     };
-    // Whether text begins with "- ": one compare of its first two bytes.
-    const auto dash = [](const char* text) {
-      constexpr char entry[2] = {'-', ' '};
-      std::uint16_t two = 0;
-      std::uint16_t want = 0;
-      std::memcpy(&two, text, 2);
-      std::memcpy(&want, entry, 2);
-      return two == want;
-    };
     // Where a plain key at key ends with its ':', for a line of a mapping;
     // else nullptr.
     const auto key_colon = [&](const char* key) -> const char* {
@@ -984,7 +975,7 @@ std::uint64_t Parser::skim_nodes() {
         line = p + 1;
         if (line >= wide_end) return false;
         text = indented(line, column);
-        if (column != top_indent || (!top_mapping && !dash(text)))
+        if (column != top_indent || (!top_mapping && !dash_entry(text)))
             [[unlikely]] {
           const Lead lead = lead_of(*text);
           if (column > top_indent || lead == Lead::gap ||
@@ -1010,7 +1001,8 @@ std::uint64_t Parser::skim_nodes() {
             top_mapping = open[depth - 1].mapping;
             if (column < top_indent) {
               general_close = true;
-            } else if (column != top_indent || top_mapping || dash(text)) {
+            } else if (column != top_indent || top_mapping ||
+                       dash_entry(text)) {
               break;
             } else if (*text == '-') {
               move_here();
