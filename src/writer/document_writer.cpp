@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #include "base/utf8.h"
 #include "document/numbers.h"
@@ -52,7 +55,7 @@ struct EscapedCharacter {
 };
 
 // The first byte of every sequence that escaped_character_at finds.
-bool may_start_escaped(unsigned char byte) {
+constexpr bool may_start_escaped(unsigned char byte) {
   return byte == 0xC2 || byte == 0xE2 || byte == 0xEF;
 }
 
@@ -88,6 +91,78 @@ bool has_quote_byte(std::string_view text) {
     }
   }
   return false;
+}
+
+// The one pass of needs_quotes sorts each byte: one that calls for quotes
+// wherever it stands, the first byte of a sequence that may be escaped
+// (settled by the full rules), or any other.
+constexpr unsigned quote_byte = 1;
+constexpr unsigned may_escape = 2;
+
+constexpr std::array<std::uint8_t, 256> byte_classes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    if (quote_anywhere[byte]) table[byte] = quote_byte;
+    if (may_start_escaped(static_cast<unsigned char>(byte))) {
+      table[byte] = may_escape;
+    }
+  }
+  return table;
+}();
+
+// What the first byte of a text tells about its plain form. Every number,
+// date, special real, merge key and null or boolean word of qelt's, YAML
+// 1.1's and Go's readers begins with a digit, one of "+-.<=~" or one of the
+// letters of the words; the letters begin nothing but the words.
+enum class FirstByte : std::uint8_t {
+  free,       // the text is plain unless its bytes say otherwise
+  indicator,  // quotes: a space or an indicator
+  typed,      // the full rules decide
+  word,       // the full rules decide if the text may be one of the words
+};
+
+constexpr std::array<FirstByte, 256> first_bytes = [] {
+  std::array<FirstByte, 256> table{};
+  for (const char c : std::string_view("0123456789+.~")) {
+    table[static_cast<unsigned char>(c)] = FirstByte::typed;
+  }
+  for (const char c : std::string_view("yYnNtTfFoOiI")) {
+    table[static_cast<unsigned char>(c)] = FirstByte::word;
+  }
+  table[' '] = FirstByte::indicator;
+  for (const char c : leading_indicators) {
+    table[static_cast<unsigned char>(c)] = FirstByte::indicator;
+  }
+  return table;
+}();
+
+// Up to eight bytes, lower-cased as ASCII letters are, in one word: a
+// byte's case bit set, so any spelling of a word gives the same code.
+constexpr std::uint64_t folded_code(std::string_view text) {
+  std::uint64_t code = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]) | 0x20u;
+    code |= std::uint64_t{byte} << (8 * i);
+  }
+  return code;
+}
+
+// The boolean, null and real words of every reader, in lower case; each
+// reader takes some of their spellings, and none a longer word.
+constexpr std::array<std::uint64_t, 11> reserved_word_codes = {
+    folded_code("y"),    folded_code("n"),    folded_code("on"),
+    folded_code("no"),   folded_code("yes"),  folded_code("off"),
+    folded_code("inf"),  folded_code("nan"),  folded_code("true"),
+    folded_code("null"), folded_code("false")};
+constexpr std::size_t longest_reserved_word = 5;
+
+// Whether text, in some case, is one of those words: when it is not, no
+// reader takes it for anything but a text.
+bool may_be_reserved_word(std::string_view text) {
+  if (text.size() > longest_reserved_word) return false;
+  const std::uint64_t code = folded_code(text);
+  return std::find(reserved_word_codes.begin(), reserved_word_codes.end(),
+                   code) != reserved_word_codes.end();
 }
 
 // The escape of a byte that the quoted form may not hold raw, or nothing.
@@ -145,6 +220,20 @@ class KeyLengthCounter final : public base::TextSink {
 }  // namespace
 
 bool DocumentWriter::needs_quotes(std::string_view text) {
+  if (text.empty()) return true;
+  unsigned found = 0;
+  for (const char c : text)
+    found |= byte_classes[static_cast<unsigned char>(c)];
+  if ((found & quote_byte) != 0) return true;
+  const FirstByte first = first_bytes[static_cast<unsigned char>(text.front())];
+  if (found != 0 || first == FirstByte::typed ||
+      (first == FirstByte::word && may_be_reserved_word(text))) {
+    return needs_quotes_by_rules(text);
+  }
+  return first == FirstByte::indicator || text.back() == ' ';
+}
+
+bool DocumentWriter::needs_quotes_by_rules(std::string_view text) {
   if (text.empty()) return true;
   if (text.front() == ' ' || text.back() == ' ') return true;
   if (leading_indicators.find(text.front()) != std::string_view::npos) {

@@ -25,7 +25,11 @@ class DocumentWriter {
   [[nodiscard]] WriteResult write_document(const document::Node& root);
 
   /// Whether text, written plain, would not read back as this very text.
+  /// One pass over the bytes settles most texts; the rest go to
+  /// needs_quotes_by_rules.
   [[nodiscard]] static bool needs_quotes(std::string_view text);
+  /// The same decision by every reader's rules in full, for any text.
+  [[nodiscard]] static bool needs_quotes_by_rules(std::string_view text);
 
  private:
   // One open collection: the writer keeps its own stack instead of
