@@ -4,8 +4,8 @@
 // printer owns one for a run's output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,39 +16,31 @@ namespace qelt::base {
 
 class BudgetedText final : public TextSink {
  public:
-  /// Takes at most budget bytes in all.
-  explicit BudgetedText(std::uint64_t budget)
-      : budget_(budget), left_(budget) {}
+  /// Takes at most budget bytes in all; appends a piece, or refuses it,
+  /// keeping what it holds, when it does not fit in what is left.
+  explicit BudgetedText(std::uint64_t budget) : budget_(budget) {}
 
-  /// Appends piece, or refuses it, keeping what it holds, when it does not
-  /// fit in what is left of the budget.
-  [[nodiscard]] bool append(std::string_view piece) override {
-    if (piece.size() > left_) return false;
-    left_ -= piece.size();
-    if (!blocks_.empty() &&
-        blocks_.back().capacity() - blocks_.back().size() >= piece.size()) {
-      blocks_.back().append(piece);
-    } else {
-      append_in_new_blocks(piece);
-    }
-    return true;
-  }
-
-  /// Everything appended, in order.
-  [[nodiscard]] std::span<const std::string> blocks() const { return blocks_; }
-  /// The blocks themselves, for their new holder.
-  [[nodiscard]] std::vector<std::string> take_blocks() && {
-    return std::move(blocks_);
-  }
+  /// Everything appended, in order, in blocks, for their new holder.
+  [[nodiscard]] std::vector<std::string> take_blocks() &&;
   /// Bytes appended so far.
-  [[nodiscard]] std::uint64_t size() const { return budget_ - left_; }
+  [[nodiscard]] std::uint64_t size() const {
+    return held_before_last_ + in_last_block();
+  }
 
  private:
-  void append_in_new_blocks(std::string_view piece);
+  [[nodiscard]] bool append_beyond_room(std::string_view piece) override;
+  void open_block();
+  [[nodiscard]] std::size_t in_last_block() const {
+    if (blocks_.empty()) return 0;
+    return static_cast<std::size_t>(room() - blocks_.back().data());
+  }
 
-  std::vector<std::string> blocks_;  // each filled to its capacity
+  // The last block is made at its full length and filled in place up to
+  // room(), whose end is that of the block or of the budget, whichever
+  // comes first; every other block holds exactly what was written to it.
+  std::vector<std::string> blocks_;
   std::uint64_t budget_;
-  std::uint64_t left_;
+  std::uint64_t held_before_last_ = 0;
 };
 
 }  // namespace qelt::base

@@ -2,6 +2,8 @@
 // pieces to a TextSink; OutputBuffer is the in-memory one the program uses.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -10,20 +12,49 @@ namespace qelt::base {
 class TextSink {
  public:
   virtual ~TextSink() = default;
-  /// Appends piece, or refuses it and keeps what it holds.
-  [[nodiscard]] virtual bool append(std::string_view piece) = 0;
+
+  /// Appends piece, or refuses it and keeps what it holds. A piece that
+  /// fits the room the sink has opened is copied there in place, without
+  /// a call; any other goes to append_beyond_room.
+  [[nodiscard]] bool append(std::string_view piece) {
+    if (piece.size() <= static_cast<std::size_t>(room_end_ - room_)) {
+      if (!piece.empty()) std::memcpy(room_, piece.data(), piece.size());
+      room_ += piece.size();
+      return true;
+    }
+    return append_beyond_room(piece);
+  }
+
+ protected:
+  /// Appends a piece longer than the room, or refuses it and keeps what it
+  /// holds.
+  [[nodiscard]] virtual bool append_beyond_room(std::string_view piece) = 0;
+
+  /// Where append writes next, and the end of the room it may fill there:
+  /// every byte of it must be one the sink can take. None at first.
+  [[nodiscard]] char* room() const { return room_; }
+  [[nodiscard]] char* room_end() const { return room_end_; }
+  void set_room(char* begin, char* end) {
+    room_ = begin;
+    room_end_ = end;
+  }
+
+ private:
+  char* room_ = nullptr;
+  char* room_end_ = nullptr;
 };
 
 class OutputBuffer final : public TextSink {
  public:
-  [[nodiscard]] bool append(std::string_view piece) override {
-    text_.append(piece);
-    return true;
-  }
   [[nodiscard]] const std::string& text() const { return text_; }
   [[nodiscard]] std::string& text() { return text_; }
 
  private:
+  [[nodiscard]] bool append_beyond_room(std::string_view piece) override {
+    text_.append(piece);
+    return true;
+  }
+
   std::string text_;
 };
 

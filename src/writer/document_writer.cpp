@@ -204,16 +204,17 @@ std::array<char, 6> unicode_escape(std::uint32_t code_point) {
 // counts characters meets no more. Never refuses.
 class KeyLengthCounter final : public base::TextSink {
  public:
-  [[nodiscard]] bool append(std::string_view piece) override {
+  [[nodiscard]] std::size_t count() const { return count_; }
+
+ private:
+  [[nodiscard]] bool append_beyond_room(std::string_view piece) override {
     count_ += base::count_characters(piece);
     for (const char byte : piece) {
       if (static_cast<unsigned char>(byte) >= 0xF0) ++count_;
     }
     return true;
   }
-  [[nodiscard]] std::size_t count() const { return count_; }
 
- private:
   std::size_t count_ = 0;
 };
 

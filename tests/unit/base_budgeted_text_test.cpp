@@ -11,9 +11,9 @@ namespace {
 
 using qelt::base::BudgetedText;
 
-std::string joined(const BudgetedText& text) {
+std::string joined(const std::vector<std::string>& blocks) {
   std::string all;
-  for (const std::string& block : text.blocks()) all += block;
+  for (const std::string& block : blocks) all += block;
   return all;
 }
 
@@ -38,9 +38,36 @@ TEST(budgeted_text, takes_pieces_up_to_the_budget_and_refuses_the_rest) {
     for (const std::string_view piece : c.pieces) {
       if (!text.append(piece)) ++refused;
     }
-    EXPECT_EQ(joined(text), c.kept);
+    EXPECT_EQ(text.size(), c.kept.size());
+    EXPECT_EQ(joined(std::move(text).take_blocks()), c.kept);
     EXPECT_EQ(refused, c.refused);
   }
+}
+
+// Pieces are copied in place up to the end of a block or of the budget,
+// whichever comes first; the budget holds across block ends the same.
+TEST(budgeted_text, budget_holds_across_the_first_block_end) {
+  const std::string fill(4095, 'a');  // one byte short of the first block
+  struct Step {
+    std::string_view piece;
+    bool taken;
+  };
+  const Step steps[] = {
+      {fill, true}, {"bc", true}, {"defghijk", true}, {"xy", false},
+      {"z", true},  {"", true},   {"q", false},
+  };
+  BudgetedText text(fill.size() + 11);
+  std::string expected;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.piece.size());
+    EXPECT_EQ(text.append(step.piece), step.taken);
+    if (step.taken) expected += step.piece;
+    EXPECT_EQ(text.size(), expected.size());
+  }
+  const std::vector<std::string> blocks = std::move(text).take_blocks();
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].size(), 4096u);
+  EXPECT_EQ(joined(blocks), expected);
 }
 
 TEST(budgeted_text, pieces_across_blocks_keep_every_byte_in_order) {
@@ -58,8 +85,10 @@ TEST(budgeted_text, pieces_across_blocks_keep_every_byte_in_order) {
   ASSERT_TRUE(text.append(large));
   ASSERT_TRUE(text.append("end"));
   expected += "end";
-  EXPECT_GT(text.blocks().size(), 3u);
-  EXPECT_EQ(joined(text), expected);
+  EXPECT_EQ(text.size(), expected.size());
+  const std::vector<std::string> blocks = std::move(text).take_blocks();
+  EXPECT_GT(blocks.size(), 3u);
+  EXPECT_EQ(joined(blocks), expected);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ constexpr bool off = false;
 class RefusingSink final : public qelt::base::TextSink {
  public:
   explicit RefusingSink(int accepted) : left_(accepted) {}
-  [[nodiscard]] bool append(std::string_view piece) override {
+  [[nodiscard]] bool append_beyond_room(std::string_view piece) override {
     if (left_ == 0) return false;
     --left_;
     text_.append(piece);

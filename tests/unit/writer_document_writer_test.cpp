@@ -31,7 +31,7 @@ using namespace std::string_literals;
 class RefusingSink final : public TextSink {
  public:
   explicit RefusingSink(std::size_t allowed) : allowed_(allowed) {}
-  [[nodiscard]] bool append(std::string_view piece) override {
+  [[nodiscard]] bool append_beyond_room(std::string_view piece) override {
     ++calls_;
     if (taken_ == allowed_) return false;
     ++taken_;
