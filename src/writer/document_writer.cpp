@@ -96,8 +96,8 @@ bool has_quote_byte(std::string_view text) {
 // The one pass of needs_quotes sorts each byte: one that calls for quotes
 // wherever it stands, the first byte of a sequence that may be escaped
 // (settled by the full rules), or any other.
-constexpr unsigned quote_byte = 1;
-constexpr unsigned may_escape = 2;
+constexpr std::uint8_t quote_byte = 1;
+constexpr std::uint8_t may_escape = 2;
 
 constexpr std::array<std::uint8_t, 256> byte_classes = [] {
   std::array<std::uint8_t, 256> table{};
@@ -222,12 +222,12 @@ class KeyLengthCounter final : public base::TextSink {
 
 bool DocumentWriter::needs_quotes(std::string_view text) {
   if (text.empty()) return true;
-  unsigned found = 0;
-  for (const char c : text)
-    found |= byte_classes[static_cast<unsigned char>(c)];
-  if ((found & quote_byte) != 0) return true;
+  for (const char c : text) {
+    const std::uint8_t found = byte_classes[static_cast<unsigned char>(c)];
+    if (found != 0) return found == quote_byte || needs_quotes_by_rules(text);
+  }
   const FirstByte first = first_bytes[static_cast<unsigned char>(text.front())];
-  if (found != 0 || first == FirstByte::typed ||
+  if (first == FirstByte::typed ||
       (first == FirstByte::word && may_be_reserved_word(text))) {
     return needs_quotes_by_rules(text);
   }
