@@ -29,18 +29,22 @@ class BudgetedText final : public TextSink {
 
  private:
   [[nodiscard]] bool append_beyond_room(std::string_view piece) override;
-  void open_block();
+  void widen_room();
+  void open_room_at(std::size_t used);
   [[nodiscard]] std::size_t in_last_block() const {
     if (blocks_.empty()) return 0;
     return static_cast<std::size_t>(room() - blocks_.back().data());
   }
 
-  // The last block is made at its full length and filled in place up to
-  // room(), whose end is that of the block or of the budget, whichever
-  // comes first; every other block holds exactly what was written to it.
+  // The last block has its full length reserved and is filled in place up
+  // to room(); its size runs a step ahead of what it holds, so that only
+  // bytes about to be written are ever touched, and the room ends where
+  // that size or the budget does, whichever comes first. Every other block
+  // holds exactly what was written to it.
   std::vector<std::string> blocks_;
   std::uint64_t budget_;
   std::uint64_t held_before_last_ = 0;
+  std::size_t last_length_ = 0;  // the length reserved for the last block
 };
 
 }  // namespace qelt::base

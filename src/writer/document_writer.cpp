@@ -222,9 +222,22 @@ class KeyLengthCounter final : public base::TextSink {
 
 bool DocumentWriter::needs_quotes(std::string_view text) {
   if (text.empty()) return true;
-  for (const char c : text) {
-    const std::uint8_t found = byte_classes[static_cast<unsigned char>(c)];
-    if (found != 0) return found == quote_byte || needs_quotes_by_rules(text);
+  // Four bytes a step while four are left, then one at a time; whichever
+  // byte is found first, a quote byte settles it and any other is left to
+  // the full rules. The early exit also keeps the compiler from widening
+  // the loop into a vector form that costs more on short texts.
+  const auto byte_class = [&text](std::size_t i) {
+    return byte_classes[static_cast<unsigned char>(text[i])];
+  };
+  std::size_t i = 0;
+  std::uint8_t found = 0;
+  for (; found == 0 && i + 4 <= text.size(); i += 4) {
+    found = static_cast<std::uint8_t>(byte_class(i) | byte_class(i + 1) |
+                                      byte_class(i + 2) | byte_class(i + 3));
+  }
+  for (; found == 0 && i < text.size(); ++i) found = byte_class(i);
+  if (found != 0) {
+    return (found & quote_byte) != 0 || needs_quotes_by_rules(text);
   }
   const FirstByte first = first_bytes[static_cast<unsigned char>(text.front())];
   if (first == FirstByte::typed ||
@@ -274,20 +287,23 @@ WriteResult DocumentWriter::write_document(const Node& root) {
   return WriteResult::ok;
 }
 
-WriteResult DocumentWriter::write_indent() {
-  if (level_ <= 0) return WriteResult::ok;
-  return write_spaces(static_cast<std::size_t>(level_) * indent_width);
-}
-
-WriteResult DocumentWriter::write_spaces(std::size_t count) {
-  static constexpr std::string_view spaces =
-      "                                                                ";
-  while (count > 0) {
-    const std::size_t piece = std::min(count, spaces.size());
-    if (append(spaces.substr(0, piece)) == WriteResult::refused) {
+WriteResult DocumentWriter::write_line_start(std::int64_t level) {
+  // A line break and up to 32 levels of indent go as one piece.
+  static constexpr std::string_view line_start =
+      "\n                                                                ";
+  const std::size_t count =
+      level > 0 ? static_cast<std::size_t>(level) * indent_width : 0;
+  const std::size_t first = std::min(count, line_start.size() - 1);
+  if (append(line_start.substr(0, 1 + first)) == WriteResult::refused) {
+    return WriteResult::refused;
+  }
+  std::size_t rest = count - first;
+  while (rest > 0) {
+    const std::size_t piece = std::min(rest, line_start.size() - 1);
+    if (append(line_start.substr(1, piece)) == WriteResult::refused) {
       return WriteResult::refused;
     }
-    count -= piece;
+    rest -= piece;
   }
   return WriteResult::ok;
 }
@@ -377,17 +393,20 @@ WriteResult DocumentWriter::write_mapping(const Node& mapping) {
   return WriteResult::ok;
 }
 
-WriteResult DocumentWriter::write_value(const Node& node, bool same_line) {
+WriteResult DocumentWriter::write_value(char indicator, const Node& node,
+                                        bool same_line) {
   const bool collection =
       node.kind() == NodeKind::sequence || node.kind() == NodeKind::mapping;
   if (!collection || same_line ||
       (node.elements().empty() && node.entries().empty())) {
-    if (append(" ") == WriteResult::refused) return WriteResult::refused;
+    const std::array<char, 2> start = {indicator, ' '};
+    if (append({start.data(), start.size()}) == WriteResult::refused) {
+      return WriteResult::refused;
+    }
     return write_node(node);
   }
-  if (append("\n") == WriteResult::refused ||
-      write_spaces(static_cast<std::size_t>(level_ + 1) * indent_width) ==
-          WriteResult::refused) {
+  if (append({&indicator, 1}) == WriteResult::refused ||
+      write_line_start(level_ + 1) == WriteResult::refused) {
     return WriteResult::refused;
   }
   return write_node(node);
@@ -405,12 +424,10 @@ WriteResult DocumentWriter::write_sequence_entry(OpenCollection& open) {
   const bool first = open.next == 0;
   const Node& element = elements[open.next++];
   // open may move once write_value opens a nested collection: not used below.
-  if (!first && (append("\n") == WriteResult::refused ||
-                 write_indent() == WriteResult::refused)) {
+  if (!first && write_line_start(level_) == WriteResult::refused) {
     return WriteResult::refused;
   }
-  if (append("-") == WriteResult::refused) return WriteResult::refused;
-  return write_value(element, true);
+  return write_value('-', element, true);
 }
 
 WriteResult DocumentWriter::write_mapping_entry(OpenCollection& open) {
@@ -418,35 +435,30 @@ WriteResult DocumentWriter::write_mapping_entry(OpenCollection& open) {
   if (open.value_pending) {
     const Node& value = entries[open.next++].value;
     open.value_pending = false;
-    if (append("\n") == WriteResult::refused ||
-        write_indent() == WriteResult::refused ||
-        append(":") == WriteResult::refused) {
+    if (write_line_start(level_) == WriteResult::refused) {
       return WriteResult::refused;
     }
-    return write_value(value, true);
+    return write_value(':', value, true);
   }
   if (open.next == entries.size()) {
     close_collection();
     return WriteResult::ok;
   }
   const document::MappingEntry& entry = entries[open.next];
-  if (open.next > 0 && (append("\n") == WriteResult::refused ||
-                        write_indent() == WriteResult::refused)) {
+  if (open.next > 0 && write_line_start(level_) == WriteResult::refused) {
     return WriteResult::refused;
   }
   if (needs_explicit_key(entry.key)) {
     // The key goes behind "?"; the ":" and the value follow once the key,
     // which may be a collection of its own, is done.
     open.value_pending = true;
-    if (append("?") == WriteResult::refused) return WriteResult::refused;
-    return write_value(entry.key, true);
+    return write_value('?', entry.key, true);
   }
   ++open.next;
-  if (write_scalar(entry.key) == WriteResult::refused ||
-      append(":") == WriteResult::refused) {
+  if (write_scalar(entry.key) == WriteResult::refused) {
     return WriteResult::refused;
   }
-  return write_value(entry.value, false);
+  return write_value(':', entry.value, false);
 }
 
 bool DocumentWriter::needs_explicit_key(const Node& key) {

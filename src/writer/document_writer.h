@@ -43,14 +43,17 @@ class DocumentWriter {
   [[nodiscard]] WriteResult append(std::string_view piece) {
     return sink_.append(piece) ? WriteResult::ok : WriteResult::refused;
   }
-  [[nodiscard]] WriteResult write_indent();
-  [[nodiscard]] WriteResult write_spaces(std::size_t count);
+  /// A line break and the indent of level.
+  [[nodiscard]] WriteResult write_line_start(std::int64_t level);
   [[nodiscard]] WriteResult write_node(const document::Node& node);
   [[nodiscard]] WriteResult write_scalar(const document::Node& node);
   [[nodiscard]] WriteResult write_quoted(std::string_view text);
   [[nodiscard]] WriteResult write_sequence(const document::Node& sequence);
   [[nodiscard]] WriteResult write_mapping(const document::Node& mapping);
-  [[nodiscard]] WriteResult write_value(const document::Node& node,
+  /// The indicator ("-", "?" or ":") and the node after it, on its line
+  /// or, for a collection not same_line, on the next.
+  [[nodiscard]] WriteResult write_value(char indicator,
+                                        const document::Node& node,
                                         bool same_line);
   [[nodiscard]] WriteResult write_sequence_entry(OpenCollection& open);
   [[nodiscard]] WriteResult write_mapping_entry(OpenCollection& open);

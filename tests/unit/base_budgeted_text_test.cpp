@@ -44,30 +44,36 @@ TEST(budgeted_text, takes_pieces_up_to_the_budget_and_refuses_the_rest) {
   }
 }
 
-// Pieces are copied in place up to the end of a block or of the budget,
-// whichever comes first; the budget holds across block ends the same.
-TEST(budgeted_text, budget_holds_across_the_first_block_end) {
-  const std::string fill(4095, 'a');  // one byte short of the first block
+// Pieces are copied in place up to the end of the room, which a block
+// widens in steps; the budget holds at the end of a block, within one and
+// at the end of a step the same.
+TEST(budgeted_text, budget_holds_where_the_room_ends) {
   struct Step {
     std::string_view piece;
     bool taken;
   };
   const Step steps[] = {
-      {fill, true}, {"bc", true}, {"defghijk", true}, {"xy", false},
-      {"z", true},  {"", true},   {"q", false},
+      {"bc", true}, {"defghijk", true}, {"xy", false},
+      {"z", true},  {"", true},         {"q", false},
   };
-  BudgetedText text(fill.size() + 11);
-  std::string expected;
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.piece.size());
-    EXPECT_EQ(text.append(step.piece), step.taken);
-    if (step.taken) expected += step.piece;
-    EXPECT_EQ(text.size(), expected.size());
+  // One byte short of the end of the first block, of the first step of
+  // the second block and of the second block.
+  for (const std::size_t fill_bytes : {4095u, 4096u + 4095u, 4096u + 8191u}) {
+    SCOPED_TRACE(fill_bytes);
+    const std::string fill(fill_bytes, 'a');
+    BudgetedText text(fill.size() + 11);
+    ASSERT_TRUE(text.append(fill));
+    std::string expected = fill;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.piece);
+      EXPECT_EQ(text.append(step.piece), step.taken);
+      if (step.taken) expected += step.piece;
+      EXPECT_EQ(text.size(), expected.size());
+    }
+    const std::vector<std::string> blocks = std::move(text).take_blocks();
+    EXPECT_EQ(blocks.front().size(), 4096u);
+    EXPECT_EQ(joined(blocks), expected);
   }
-  const std::vector<std::string> blocks = std::move(text).take_blocks();
-  ASSERT_EQ(blocks.size(), 2u);
-  EXPECT_EQ(blocks[0].size(), 4096u);
-  EXPECT_EQ(joined(blocks), expected);
 }
 
 TEST(budgeted_text, pieces_across_blocks_keep_every_byte_in_order) {
