@@ -118,13 +118,18 @@ enum class FirstByte : std::uint8_t {
   free,       // the text is plain unless its bytes say otherwise
   indicator,  // quotes: a space or an indicator
   typed,      // the full rules decide
+  digit,      // the full rules decide if the text may be a number or date,
+              // or begins "0x", which is always quoted
   word,       // the full rules decide if the text may be one of the words
 };
 
 constexpr std::array<FirstByte, 256> first_bytes = [] {
   std::array<FirstByte, 256> table{};
-  for (const char c : std::string_view("0123456789+.~")) {
+  for (const char c : std::string_view("+.~")) {
     table[static_cast<unsigned char>(c)] = FirstByte::typed;
+  }
+  for (const char c : std::string_view("0123456789")) {
+    table[static_cast<unsigned char>(c)] = FirstByte::digit;
   }
   for (const char c : std::string_view("yYnNtTfFoOiI")) {
     table[static_cast<unsigned char>(c)] = FirstByte::word;
@@ -135,6 +140,27 @@ constexpr std::array<FirstByte, 256> first_bytes = [] {
   }
   return table;
 }();
+
+// Every byte that a number or a date beginning with a digit may hold, to
+// any of the readers: digits of every base and their prefixes ("0x",
+// "0o", "0b" among the hexadecimal digits), points, signs, exponents,
+// underscores, base 60 and time separators, the date's "T" and "Z", and
+// the blanks and the comma of a time's fraction and zone.
+constexpr std::array<bool, 256> number_bytes = [] {
+  std::array<bool, 256> table{};
+  for (const char c :
+       std::string_view("0123456789abcdefABCDEFxXoOtTZ_.:,+- \t")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+
+// Whether text holds only such bytes.
+bool may_be_number(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return number_bytes[static_cast<unsigned char>(c)];
+  });
+}
 
 // Up to eight bytes, lower-cased as ASCII letters are, in one word: a
 // byte's case bit set, so any spelling of a word gives the same code.
@@ -186,6 +212,27 @@ std::string_view short_escape(unsigned char byte) {
       return {};
   }
 }
+
+// What the quoted form does with each byte: copies it, writes it escaped
+// (a short escape, or else a "\u" one), or looks for an escaped character
+// that begins with it.
+constexpr std::uint8_t copied = 0;
+constexpr std::uint8_t escaped = 1;
+constexpr std::uint8_t may_start_escape = 2;
+
+constexpr std::array<std::uint8_t, 256> quoted_bytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t byte = 0; byte < 0x20; ++byte) table[byte] = escaped;
+  table[0x7F] = escaped;
+  table['"'] = escaped;
+  table['\\'] = escaped;
+  for (std::size_t byte = 0x80; byte < 0x100; ++byte) {
+    if (may_start_escaped(static_cast<unsigned char>(byte))) {
+      table[byte] = may_start_escape;
+    }
+  }
+  return table;
+}();
 
 // "\u" and four lower-case hexadecimal digits.
 std::array<char, 6> unicode_escape(std::uint32_t code_point) {
@@ -241,6 +288,8 @@ bool DocumentWriter::needs_quotes(std::string_view text) {
   }
   const FirstByte first = first_bytes[static_cast<unsigned char>(text.front())];
   if (first == FirstByte::typed ||
+      (first == FirstByte::digit &&
+       (may_be_number(text) || text.starts_with("0x"))) ||
       (first == FirstByte::word && may_be_reserved_word(text))) {
     return needs_quotes_by_rules(text);
   }
@@ -348,13 +397,18 @@ WriteResult DocumentWriter::write_quoted(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto byte = static_cast<unsigned char>(text[i]);
+    const std::uint8_t kind = quoted_bytes[byte];
+    if (kind == copied) {
+      ++i;
+      continue;
+    }
     std::string_view escape = short_escape(byte);
     std::array<char, 6> long_escape{};
     std::size_t length = 1;
-    if (escape.empty() && (byte < 0x20 || byte == 0x7F)) {
+    if (kind == escaped && escape.empty()) {
       long_escape = unicode_escape(byte);
       escape = {long_escape.data(), long_escape.size()};
-    } else if (escape.empty() && may_start_escaped(byte)) {
+    } else if (kind == may_start_escape) {
       const EscapedCharacter found = escaped_character_at(text.substr(i));
       if (found.length != 0) {
         long_escape = unicode_escape(found.code_point);

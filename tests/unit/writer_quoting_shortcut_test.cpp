@@ -69,6 +69,9 @@ TEST(quoting_shortcut, number_date_and_indicator_forms) {
       "1_0e5", "1_0.5", "1._5e+3", "+.5_", "1.2.3", "1.0.0", "1e309", "1e308",
       "-1e400", ".inf", ".Inf", ".INF", "-.inf", "+.INF", ".nan", ".NaN",
       ".NAN", "+.nan", ".iNf", "inf", "+inf", "-inf", "NaN", "Inf", "nan",
+      // Digits before bytes no number or date holds.
+      "500m", "256Mi", "25%", "1Mi", "0x%", "0xg", "0b%", "1e%", "0o8",
+      "1.13.54847", "1s", "2001-12-14T21:59:43Zz", "1 Mi", "1-a",
       // Base 60 and dates.
       "1:20", "190:20:30.15", "1:60", "0:20", "2001-12-14", "2001-1-2",
       "2001-12-14t21:59:43.10-05:00", "2001-12-14 21:59:43.10 -5",
