@@ -2,6 +2,7 @@
 // pieces to a TextSink; OutputBuffer is the in-memory one the program uses.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -25,13 +26,29 @@ class TextSink {
     return append_beyond_room(piece);
   }
 
+  /// Appends the first count bytes of padded as append does; while the
+  /// room holds the whole of padded, all of it is copied, one copy of a
+  /// size known when compiling, and the bytes past count are written over
+  /// by what comes next.
+  template <std::size_t N>
+  [[nodiscard]] bool append_padded(const std::array<char, N>& padded,
+                                   std::size_t count) {
+    if (N <= static_cast<std::size_t>(room_end_ - room_)) {
+      std::memcpy(room_, padded.data(), N);
+      room_ += count;
+      return true;
+    }
+    return append_beyond_room({padded.data(), count});
+  }
+
  protected:
   /// Appends a piece longer than the room, or refuses it and keeps what it
   /// holds.
   [[nodiscard]] virtual bool append_beyond_room(std::string_view piece) = 0;
 
   /// Where append writes next, and the end of the room it may fill there:
-  /// every byte of it must be one the sink can take. None at first.
+  /// every byte of it must be one the sink can take, and any byte past
+  /// what it holds may be written and later written over. None at first.
   [[nodiscard]] char* room() const { return room_; }
   [[nodiscard]] char* room_end() const { return room_end_; }
   void set_room(char* begin, char* end) {

@@ -337,19 +337,24 @@ WriteResult DocumentWriter::write_document(const Node& root) {
 }
 
 WriteResult DocumentWriter::write_line_start(std::int64_t level) {
-  // A line break and up to 32 levels of indent go as one piece.
-  static constexpr std::string_view line_start =
-      "\n                                                                ";
+  // A line break and up to 23 levels of indent go as one piece.
+  static constexpr std::array<char, 48> line_start = [] {
+    std::array<char, 48> bytes{};
+    bytes.fill(' ');
+    bytes[0] = '\n';
+    return bytes;
+  }();
   const std::size_t count =
       level > 0 ? static_cast<std::size_t>(level) * indent_width : 0;
-  const std::size_t first = std::min(count, line_start.size() - 1);
-  if (append(line_start.substr(0, 1 + first)) == WriteResult::refused) {
-    return WriteResult::refused;
+  if (count < line_start.size()) {
+    return sink_.append_padded(line_start, 1 + count) ? WriteResult::ok
+                                                      : WriteResult::refused;
   }
-  std::size_t rest = count - first;
-  while (rest > 0) {
-    const std::size_t piece = std::min(rest, line_start.size() - 1);
-    if (append(line_start.substr(1, piece)) == WriteResult::refused) {
+  const std::string_view spaces(line_start.data() + 1, line_start.size() - 1);
+  if (append("\n") == WriteResult::refused) return WriteResult::refused;
+  for (std::size_t rest = count; rest > 0;) {
+    const std::size_t piece = std::min(rest, spaces.size());
+    if (append(spaces.substr(0, piece)) == WriteResult::refused) {
       return WriteResult::refused;
     }
     rest -= piece;
@@ -379,8 +384,9 @@ WriteResult DocumentWriter::write_scalar(const Node& node) {
           std::to_chars(digits.data(), digits.data() + digits.size(),
                         node.integer())
               .ptr;
-      return append(std::string_view(
-          digits.data(), static_cast<std::size_t>(end - digits.data())));
+      const auto count = static_cast<std::size_t>(end - digits.data());
+      return sink_.append_padded(digits, count) ? WriteResult::ok
+                                                : WriteResult::refused;
     }
     case NodeKind::real:
       return append(node.real_text());

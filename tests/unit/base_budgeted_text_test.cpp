@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -73,6 +74,35 @@ TEST(budgeted_text, budget_holds_where_the_room_ends) {
     const std::vector<std::string> blocks = std::move(text).take_blocks();
     EXPECT_EQ(blocks.front().size(), 4096u);
     EXPECT_EQ(joined(blocks), expected);
+  }
+}
+
+// A padded piece keeps only its first bytes, whether the room took the
+// whole of it or only those bytes, and the next piece is written over its
+// padding; near the budget too.
+TEST(budgeted_text, padded_pieces_keep_only_their_first_bytes) {
+  const std::array<char, 8> padded = {'a', 'b', 'c', 'd', 'X', 'X', 'X', 'X'};
+  const struct {
+    std::uint64_t budget;
+    std::string_view kept;
+  } cases[] = {
+      {1000, "abcdefabcdg"},  // the room takes the whole of the second
+      {11, "abcdefabcdg"},    // the second only fits without its padding
+      {10, "abcdefabcd"},
+      {9, "abcdefg"},  // the second is refused, and leaves room
+      {3, "efg"},      // so is the first
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.budget);
+    BudgetedText text(c.budget);
+    std::string kept;
+    if (text.append_padded(padded, 4)) kept += "abcd";
+    if (text.append("ef")) kept += "ef";
+    if (text.append_padded(padded, 4)) kept += "abcd";
+    if (text.append("g")) kept += "g";
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(text.size(), c.kept.size());
+    EXPECT_EQ(joined(std::move(text).take_blocks()), c.kept);
   }
 }
 
