@@ -269,8 +269,8 @@ class KeyLengthCounter final : public base::TextSink {
 
 bool DocumentWriter::needs_quotes(std::string_view text) {
   if (text.empty()) return true;
-  // Four bytes a step while four are left, then one at a time; whichever
-  // byte is found first, a quote byte settles it and any other is left to
+  // Four bytes a step while four are left, then one at a time. A quote
+  // byte among the bytes found settles the text, and any other is left to
   // the full rules. The early exit also keeps the compiler from widening
   // the loop into a vector form that costs more on short texts.
   const auto byte_class = [&text](std::size_t i) {
@@ -378,16 +378,8 @@ WriteResult DocumentWriter::write_scalar(const Node& node) {
     case NodeKind::text:
       if (needs_quotes(node.text())) return write_quoted(node.text());
       return append(node.text());
-    case NodeKind::integer: {
-      std::array<char, 24> digits{};
-      const auto end =
-          std::to_chars(digits.data(), digits.data() + digits.size(),
-                        node.integer())
-              .ptr;
-      const auto count = static_cast<std::size_t>(end - digits.data());
-      return sink_.append_padded(digits, count) ? WriteResult::ok
-                                                : WriteResult::refused;
-    }
+    case NodeKind::integer:
+      return write_integer(node.integer());
     case NodeKind::real:
       return append(node.real_text());
     case NodeKind::boolean:
@@ -395,6 +387,15 @@ WriteResult DocumentWriter::write_scalar(const Node& node) {
     default:
       return append("~");  // null, bad value
   }
+}
+
+WriteResult DocumentWriter::write_integer(std::int64_t value) {
+  std::array<char, 24> digits{};
+  const auto end =
+      std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  const auto count = static_cast<std::size_t>(end - digits.data());
+  return sink_.append_padded(digits, count) ? WriteResult::ok
+                                            : WriteResult::refused;
 }
 
 WriteResult DocumentWriter::write_quoted(std::string_view text) {

@@ -47,6 +47,7 @@ class DocumentWriter {
   [[nodiscard]] WriteResult write_line_start(std::int64_t level);
   [[nodiscard]] WriteResult write_node(const document::Node& node);
   [[nodiscard]] WriteResult write_scalar(const document::Node& node);
+  [[nodiscard]] WriteResult write_integer(std::int64_t value);
   [[nodiscard]] WriteResult write_quoted(std::string_view text);
   [[nodiscard]] WriteResult write_sequence(const document::Node& sequence);
   [[nodiscard]] WriteResult write_mapping(const document::Node& mapping);
