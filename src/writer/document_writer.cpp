@@ -402,7 +402,17 @@ WriteResult DocumentWriter::write_quoted(std::string_view text) {
   if (append("\"") == WriteResult::refused) return WriteResult::refused;
   std::size_t run_start = 0;  // first byte not yet appended
   std::size_t i = 0;
+  const auto kind_at = [&text](std::size_t at) {
+    return quoted_bytes[static_cast<unsigned char>(text[at])];
+  };
   while (i < text.size()) {
+    // Runs of copied bytes are passed four at a time.
+    while (i + 4 <= text.size() &&
+           (kind_at(i) | kind_at(i + 1) | kind_at(i + 2) | kind_at(i + 3)) ==
+               copied) {
+      i += 4;
+    }
+    if (i == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[i]);
     const std::uint8_t kind = quoted_bytes[byte];
     if (kind == copied) {

@@ -456,6 +456,11 @@ TEST(document_writer, quoting_table) {
       {"x\u202ay", "x\u202ay"},
       {"\xf0\x9f\x99\x82", "\xf0\x9f\x99\x82"},
       {"é: \u0085", "\"é: \\u0085\""},
+      // Escapes after runs of every length, and at the very end.
+      {"abcd\tefgh\"ijklm\\nopqrs\x01tuvwxy\u2028z",
+       "\"abcd\\tefgh\\\"ijklm\\\\nopqrs\\u0001tuvwxy\\u2028z\""},
+      {"a: bcdefgh\n", "\"a: bcdefgh\\n\""},
+      {"a: bcdefg\u00e9\u0085", "\"a: bcdefg\u00e9\\u0085\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
