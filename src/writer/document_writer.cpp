@@ -466,11 +466,16 @@ WriteResult DocumentWriter::write_mapping(const Node& mapping) {
 
 WriteResult DocumentWriter::write_value(char indicator, const Node& node,
                                         bool same_line) {
+  const std::array<char, 2> start = {indicator, ' '};
   const bool collection =
       node.kind() == NodeKind::sequence || node.kind() == NodeKind::mapping;
-  if (!collection || same_line ||
-      (node.elements().empty() && node.entries().empty())) {
-    const std::array<char, 2> start = {indicator, ' '};
+  if (!collection) {
+    if (append({start.data(), start.size()}) == WriteResult::refused) {
+      return WriteResult::refused;
+    }
+    return write_scalar(node);
+  }
+  if (same_line || (node.elements().empty() && node.entries().empty())) {
     if (append({start.data(), start.size()}) == WriteResult::refused) {
       return WriteResult::refused;
     }
