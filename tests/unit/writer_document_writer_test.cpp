@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/budgeted_text.h"
 #include "base/text_sink.h"
 #include "document/node.h"
 #include "unit/writer_tree_builder.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+using qelt::base::BudgetedText;
 using qelt::base::TextSink;
 using qelt::document::Node;
 using qelt::testing::bad;
@@ -535,6 +537,39 @@ TEST(document_writer, refused_piece_ends_the_write_there) {
     EXPECT_EQ(DocumentWriter(sink).write_document(root), WriteResult::refused);
     EXPECT_EQ(sink.calls(), allowed + 1);  // nothing tried after the refusal
     EXPECT_EQ(full.compare(0, sink.text().size(), sink.text()), 0);
+  }
+}
+
+// Through a budgeted sink, which takes most pieces in place, the text is
+// the same, and a budget short of it by any count of bytes refuses the
+// document with only a start of it held.
+TEST(document_writer, a_budgeted_sink_takes_the_same_text_or_refuses_it) {
+  TreeBuilder tree;
+  const std::string long_text(3000, 'x');
+  Node deep = tree.map({{text("leaf"), integer(-1234567890123)},
+                        {text("say"), text("a: \"b\"\tc\u2028")},
+                        {text("long"), text(long_text)}});
+  for (int i = 0; i < 30; ++i) {  // past the indent of one padded piece
+    deep = tree.map({{text(i % 2 == 0 ? "k" : "yes"), deep},
+                     {integer(i), tree.seq({real("1.5"), null()})}});
+  }
+  const Node root = tree.seq({deep, tree.map({}), boolean(false)});
+  const std::string full = written(root);
+  ASSERT_GT(full.size(), 4096u);  // more than the first block
+  for (std::size_t budget = 0; budget <= full.size() + 1; ++budget) {
+    BudgetedText sink(budget);
+    const WriteResult result = DocumentWriter(sink).write_document(root);
+    EXPECT_EQ(result == WriteResult::ok, budget >= full.size()) << budget;
+    std::string held;
+    for (const std::string& block : std::move(sink).take_blocks()) {
+      held += block;
+    }
+    if (result == WriteResult::ok) {
+      EXPECT_EQ(held, full);
+    } else {
+      ASSERT_LT(held.size(), full.size()) << budget;
+      EXPECT_EQ(full.compare(0, held.size(), held), 0) << budget;
+    }
   }
 }
 
