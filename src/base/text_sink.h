@@ -26,6 +26,15 @@ class TextSink {
     return append_beyond_room(piece);
   }
 
+  /// The start of the room when it has at least size bytes, or null. The
+  /// caller may write there, and appends what it wrote with keep_written.
+  [[nodiscard]] char* room_for(std::size_t size) const {
+    return size <= static_cast<std::size_t>(room_end_ - room_) ? room_
+                                                               : nullptr;
+  }
+  /// Appends the bytes written from room_for's start up to end.
+  void keep_written(char* end) { room_ = end; }
+
   /// Appends the first count bytes of padded as append does; while the
   /// room holds the whole of padded, all of it is copied, one copy of a
   /// size known when compiling, and the bytes past count are written over

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/utf8.h"
@@ -286,6 +287,10 @@ bool DocumentWriter::needs_quotes(std::string_view text) {
   if (found != 0) {
     return (found & quote_byte) != 0 || needs_quotes_by_rules(text);
   }
+  return plain_bytes_need_quotes(text);
+}
+
+bool DocumentWriter::plain_bytes_need_quotes(std::string_view text) {
   const FirstByte first = first_bytes[static_cast<unsigned char>(text.front())];
   if (first == FirstByte::typed ||
       (first == FirstByte::digit &&
@@ -376,8 +381,7 @@ WriteResult DocumentWriter::write_node(const Node& node) {
 WriteResult DocumentWriter::write_scalar(const Node& node) {
   switch (node.kind()) {
     case NodeKind::text:
-      if (needs_quotes(node.text())) return write_quoted(node.text());
-      return append(node.text());
+      return write_text(node.text());
     case NodeKind::integer:
       return write_integer(node.integer());
     case NodeKind::real:
@@ -387,6 +391,38 @@ WriteResult DocumentWriter::write_scalar(const Node& node) {
     default:
       return append("~");  // null, bad value
   }
+}
+
+WriteResult DocumentWriter::write_text(std::string_view text) {
+  // Where the room holds the text, it is copied there while its bytes are
+  // looked at, four a step as in needs_quotes, and kept when it is plain;
+  // any byte with a class of its own leaves the text to needs_quotes.
+  char* const out = sink_.room_for(text.size());
+  if (out == nullptr || text.empty()) {
+    if (needs_quotes(text)) return write_quoted(text);
+    return append(text);
+  }
+  const auto byte_class = [&text](std::size_t i) {
+    return byte_classes[static_cast<unsigned char>(text[i])];
+  };
+  std::size_t i = 0;
+  std::uint8_t found = 0;
+  for (; found == 0 && i + 4 <= text.size(); i += 4) {
+    std::memcpy(out + i, text.data() + i, 4);
+    found = static_cast<std::uint8_t>(byte_class(i) | byte_class(i + 1) |
+                                      byte_class(i + 2) | byte_class(i + 3));
+  }
+  for (; found == 0 && i < text.size(); ++i) {
+    out[i] = text[i];
+    found = byte_class(i);
+  }
+  if (found != 0) {
+    if (needs_quotes(text)) return write_quoted(text);
+    return append(text);
+  }
+  if (plain_bytes_need_quotes(text)) return write_quoted(text);
+  sink_.keep_written(out + text.size());
+  return WriteResult::ok;
 }
 
 WriteResult DocumentWriter::write_integer(std::int64_t value) {

@@ -47,6 +47,7 @@ class DocumentWriter {
   [[nodiscard]] WriteResult write_line_start(std::int64_t level);
   [[nodiscard]] WriteResult write_node(const document::Node& node);
   [[nodiscard]] WriteResult write_scalar(const document::Node& node);
+  [[nodiscard]] WriteResult write_text(std::string_view text);
   [[nodiscard]] WriteResult write_integer(std::int64_t value);
   [[nodiscard]] WriteResult write_quoted(std::string_view text);
   [[nodiscard]] WriteResult write_sequence(const document::Node& sequence);
@@ -59,6 +60,9 @@ class DocumentWriter {
   [[nodiscard]] WriteResult write_sequence_entry(OpenCollection& open);
   [[nodiscard]] WriteResult write_mapping_entry(OpenCollection& open);
   void close_collection();
+  /// needs_quotes for a non-empty text none of whose bytes calls for
+  /// quotes or may start an escape: what its first and last bytes say.
+  [[nodiscard]] static bool plain_bytes_need_quotes(std::string_view text);
   /// A collection key, or a scalar key too long for the implicit form.
   [[nodiscard]] static bool needs_explicit_key(const document::Node& key);
 

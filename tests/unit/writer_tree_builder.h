@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/budgeted_text.h"
 #include "base/text_sink.h"
 #include "document/arena.h"
 #include "document/node.h"
@@ -68,11 +70,25 @@ inline document::Node bad() {
 }
 
 /// The writer's whole text for root, or "<refused>" if the write failed.
+/// It is written twice: into a plain buffer, which takes every piece by a
+/// call, and into a budgeted text, which takes most of them in place; the
+/// two must agree.
 inline std::string written(const document::Node& root) {
   base::OutputBuffer buffer;
-  writer::DocumentWriter writer(buffer);
-  if (writer.write_document(root) != writer::WriteResult::ok)
+  if (writer::DocumentWriter(buffer).write_document(root) !=
+      writer::WriteResult::ok) {
     return "<refused>";
+  }
+  base::BudgetedText budgeted(std::uint64_t{1} << 40);
+  if (writer::DocumentWriter(budgeted).write_document(root) !=
+      writer::WriteResult::ok) {
+    return "<refused by the budgeted text>";
+  }
+  std::string in_place;
+  for (const std::string& block : std::move(budgeted).take_blocks()) {
+    in_place += block;
+  }
+  if (in_place != buffer.text()) return "<not the same in place>";
   return buffer.text();
 }
 
