@@ -51,8 +51,8 @@ class TextSink {
   }
 
  protected:
-  /// Appends a piece longer than the room, or refuses it and keeps what it
-  /// holds.
+  /// Appends a piece that append or append_padded did not copy into the
+  /// room (it may still fit there), or refuses it and keeps what it holds.
   [[nodiscard]] virtual bool append_beyond_room(std::string_view piece) = 0;
 
   /// Where append writes next, and the end of the room it may fill there:
