@@ -49,6 +49,11 @@ enum class EventKind : std::uint8_t {
 /// gives the same events.
 enum class FastPaths : std::uint8_t { on, off };
 
+// skim.cpp: where skim_value's pass stands, and how its glance of 32 bytes
+// a line ended.
+struct SkimState;
+enum class SkimGlance : std::uint8_t;
+
 class Parser {
  public:
   explicit Parser(std::string_view input, FastPaths fast_paths = FastPaths::on);
@@ -542,6 +547,13 @@ class Parser {
   // skim.cpp: skim_value's node count, or 0 where it declines (a value it
   // passes over holds a node at least).
   [[nodiscard]] std::uint64_t skim_nodes();
+  // skim.cpp: skim_nodes's pass on from the state, the glance of 32 bytes
+  // a line taken where wide32 says so (glanced: how a first one just
+  // ended); and the pass's end, the parser left as the close of the value
+  // would leave it.
+  [[nodiscard]] std::uint64_t skim_on(SkimState& state, bool wide32,
+                                      SkimGlance glanced);
+  std::uint64_t skim_ended(const SkimState& state);
   // skim.cpp: a block scalar passed over.
   [[nodiscard]] const char* skim_block_scalar(const char* p, std::int64_t n,
                                               std::uint64_t& lines,
