@@ -190,12 +190,11 @@ using Glanced = SkimGlance;
 }
 
 // A line's first 32 bytes, as the glance reads them at once: its spaces,
-// its ':' and '#' (which may end a key or a value), and its stops, the
-// bytes outside printable ASCII (most often the break).
+// and its marks of what may end a key or a value: its ':' and '#', and its
+// stops, the bytes outside printable ASCII (most often the break).
 struct Look32 {
   unsigned spaces;
-  unsigned colons_hashes;
-  unsigned stops;
+  unsigned marks;
 };
 
 // The bytes a look compares with, made once for the glance and kept in
@@ -227,9 +226,9 @@ struct Marks32 {
   const Bytes32 stops =
       _mm256_adds_epu8(_mm256_sub_epi8(bytes, marks.low), marks.past);
   return {marks32(equal32(bytes, marks.space)),
-          marks32(either32(equal32(bytes, marks.colon),
-                           equal32(bytes, marks.hash))),
-          marks32(stops)};
+          marks32(either32(
+              either32(equal32(bytes, marks.colon), equal32(bytes, marks.hash)),
+              stops))};
 }
 
 // What may end a plain value in 32 bytes: a ':', a '#' or a stop.
@@ -318,8 +317,7 @@ struct Marks32 {
   if (lead == Lead::plain ||
       (lead == Lead::dash && value[1] > ' ' && value[1] < 0x7f)) {
     const auto at = static_cast<unsigned>(value - line);
-    return plain_break32(line, (look.colons_hashes | look.stops) & (~0u << at),
-                         wide_end);
+    return plain_break32(line, look.marks & (~0u << at), wide_end);
   }
   if (lead == Lead::quote) return quoted_end32(value, wide_end);
   return nullptr;
@@ -347,7 +345,7 @@ struct Marks32 {
 // The look's marks of what may end a key at the line's text: its spaces
 // but those that indent it, and its marks of a value.
 [[nodiscard]] inline unsigned key_marks(const Look32& look) {
-  return (look.spaces & (look.spaces + 1)) | look.colons_hashes | look.stops;
+  return (look.spaces & (look.spaces + 1)) | look.marks;
 }
 
 // The number of spaces that begin the look, 32 where all of it is spaces.
@@ -373,8 +371,9 @@ struct Marks32 {
   std::uint64_t breaks = 0;
   for (;;) {
     if (line >= wide_end) return nullptr;
-    const Look32 look = look32(line, marks);
-    const std::int64_t column = indent_of(look);
+    const Bytes32 bytes = load32(line);
+    const std::int64_t column =
+        __builtin_ctzll(~std::uint64_t{marks32(equal32(bytes, marks.space))});
     const char* text = line + column;
     if (chars::is(*text, chars::blank | chars::line_break)) return nullptr;
     if (breaks == 0) {
@@ -383,7 +382,9 @@ struct Marks32 {
     } else if (column < indent) {
       break;
     }
-    unsigned stops = look.stops;
+    // As outside32(bytes, ' ', '~').
+    unsigned stops = marks32(
+        _mm256_adds_epu8(_mm256_sub_epi8(bytes, marks.low), marks.past));
     const char* from = line;
     while (stops == 0) {
       from += 32;
@@ -408,7 +409,8 @@ struct Marks32 {
 // too. It takes the same lines and leaves the same state; a block scalar
 // it does not take is left to the glance of 16 bytes, and anything else to
 // the scans.
-QELT_GLANCE32 Glanced glance32(SkimState& state) {
+QELT_GLANCE32 [[gnu::always_inline]] inline Glanced glance32_here(
+    SkimState& state) {
   Open* const open = state.open;
   const char* const wide_end = state.wide_end;
   std::size_t depth = state.depth;
@@ -456,11 +458,11 @@ QELT_GLANCE32 Glanced glance32(SkimState& state) {
       return p[1] == '\n';
     }
     const char* at = line;
-    unsigned value_marks = look.colons_hashes | look.stops;
+    unsigned value_marks = look.marks;
     if (p - line >= 32) [[unlikely]] {
       const Look32 past = look32(p, marks);
       at = p;
-      value_marks = past.colons_hashes | past.stops;
+      value_marks = past.marks;
     }
     const char* after = value_end32(at, value_marks, p, wide_end);
     if (after == nullptr) {
@@ -616,9 +618,8 @@ QELT_GLANCE32 Glanced glance32(SkimState& state) {
     if (at >= 32) return leave(Glanced::scans);
     const char* entry = line + at;
     if (lead_of(*entry) == Lead::plain) {
-      const char* stop = key_stop32(
-          line, (look.spaces | look.colons_hashes | look.stops) & (~0u << at),
-          wide_end);
+      const char* stop =
+          key_stop32(line, (look.spaces | look.marks) & (~0u << at), wide_end);
       if (stop == nullptr || static_cast<unsigned char>(*stop) >= 0x80) {
         return leave(Glanced::scans);
       }
@@ -644,6 +645,11 @@ QELT_GLANCE32 Glanced glance32(SkimState& state) {
     ++nodes;
     p = after;
   }
+}
+
+// The glance, called.
+QELT_GLANCE32 Glanced glance32(SkimState& state) {
+  return glance32_here(state);
 }
 #endif
 
@@ -679,8 +685,7 @@ const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
 // general path met on the way are the ends of collections at a line
 // indented less than the innermost one, which end it whatever the line
 // holds. The state left behind is the one those steps leave.
-std::uint64_t Parser::skim_nodes() {
-  std::array<Open, skim_depth> open;
+SkimState Parser::skim_start(SkimOpen* open) {
   const std::size_t nesting = stack_.size();
   const std::size_t most_open =
       nesting + skim_depth <= max_nesting_depth ? skim_depth
@@ -689,30 +694,44 @@ std::uint64_t Parser::skim_nodes() {
   // At the key's ':', nothing counted yet. The node count just after the
   // last block scalar: where it is the count at the end, no scalar came
   // after it.
-  SkimState state{open.data(),
-                  0,
-                  most_open,
-                  wide_end_from(p_, end_),
-                  p_,
-                  line_start_,
-                  0,
-                  0,
-                  std::numeric_limits<std::uint64_t>::max(),
-                  top().indent,
-                  true,
-                  false,
-                  false};
+  return SkimState{open,
+                   0,
+                   most_open,
+                   wide_end_from(p_, end_),
+                   p_,
+                   line_start_,
+                   0,
+                   0,
+                   std::numeric_limits<std::uint64_t>::max(),
+                   top().indent,
+                   true,
+                   false,
+                   false};
+}
+
+std::uint64_t Parser::skim_nodes() {
 #if defined(QELT_BYTES32)
-  // Most values end within the first glance, which then leaves the state
-  // to take over as it stands.
   if (end_ - p_ - 112 >= base::wide_floor_32() && cpu_has_bit_instructions()) {
-    const Glanced how = glance32(state);
-    if (how == Glanced::ended) return skim_ended(state);
-    return skim_on(state, true, how);
+    return skim_nodes_wide();
   }
 #endif
+  std::array<Open, skim_depth> open;
+  SkimState state = skim_start(open.data());
   return skim_on(state, false, Glanced::none);
 }
+
+#if defined(QELT_BYTES32)
+// Most values end within the first glance, which then leaves the state
+// for the pass to take over as it stands.
+QELT_GLANCE32 std::uint64_t Parser::skim_nodes_wide() {
+  std::array<Open, skim_depth> open;
+  SkimState state = skim_start(open.data());
+  const Glanced how = glance32_here(state);
+  if (how == Glanced::ended) return skim_ended(state);
+  SkimState rest = state;
+  return skim_on(rest, true, how);
+}
+#endif
 
 std::uint64_t Parser::skim_ended(const SkimState& state) {
   // As the close of the value leaves it: the key's mapping awaits its next
