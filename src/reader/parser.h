@@ -549,8 +549,10 @@ class Parser {
   // passes over holds a node at least).
   [[nodiscard]] std::uint64_t skim_nodes();
   // skim.cpp: skim_nodes with the glance of 32 bytes a line first, where
-  // the CPU has it; and the state a pass begins in, at the key's ':'.
+  // the CPU has it, or without it; and the state a pass begins in, at the
+  // key's ':'.
   [[nodiscard]] std::uint64_t skim_nodes_wide();
+  [[nodiscard]] std::uint64_t skim_nodes_narrow();
   [[nodiscard]] SkimState skim_start(SkimOpen* open);
   // skim.cpp: skim_nodes's pass on from the state, the glance of 32 bytes
   // a line taken where wide32 says so (glanced: how a first one just

@@ -180,14 +180,13 @@ using Glanced = SkimGlance;
 // shift with no flags), which it runs only where the CPU has them too.
 #define QELT_GLANCE32 __attribute__((target("avx2,bmi,bmi2")))
 
-[[nodiscard]] bool cpu_has_bit_instructions() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi") != 0 &&
-           __builtin_cpu_supports("bmi2") != 0;
-  }();
-  return has;
-}
+// Found as the program starts; a pass before that (there is none) would
+// find false, and take the glance of 16 bytes.
+const bool cpu_has_bit_instructions = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi") != 0 &&
+         __builtin_cpu_supports("bmi2") != 0;
+}();
 
 // A line's first 32 bytes, as the glance reads them at once: its spaces,
 // and its marks of what may end a key or a value: its ':' and '#', and its
@@ -711,10 +710,15 @@ SkimState Parser::skim_start(SkimOpen* open) {
 
 std::uint64_t Parser::skim_nodes() {
 #if defined(QELT_BYTES32)
-  if (end_ - p_ - 112 >= base::wide_floor_32() && cpu_has_bit_instructions()) {
+  if (end_ - p_ - 112 >= base::wide_floor_32() && cpu_has_bit_instructions) {
     return skim_nodes_wide();
   }
 #endif
+  return skim_nodes_narrow();
+}
+
+// Its own call, so that the wide one is entered with no set-up of this.
+[[gnu::noinline]] std::uint64_t Parser::skim_nodes_narrow() {
   std::array<Open, skim_depth> open;
   SkimState state = skim_start(open.data());
   return skim_on(state, false, Glanced::none);
