@@ -1146,14 +1146,13 @@ std::uint64_t Parser::skim_on(SkimState& state, [[maybe_unused]] bool wide32,
 #endif
   };
 
-  for (;;) {
+  // A glance just taken counts for the first step only.
+  for (;; glanced = Glanced::none) {
     if (at_colon || (p < end_ && *p == '\n')) {
       bool narrow = true;
 #if defined(QELT_BYTES32)
       if (wide32) {
-        // The first glance may be taken already.
         Glanced how = glanced;
-        glanced = Glanced::none;
         if (how == Glanced::none) {
           state = SkimState{
               open,       depth,       most_open,    wide_end,    p,
