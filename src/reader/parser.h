@@ -49,6 +49,12 @@ enum class EventKind : std::uint8_t {
 /// gives the same events.
 enum class FastPaths : std::uint8_t { on, off };
 
+// skim.cpp: where skim_value's pass stands, and how its glance of 32 bytes
+// a line ended.
+struct SkimOpen;
+struct SkimState;
+enum class SkimGlance : std::uint8_t;
+
 class Parser {
  public:
   explicit Parser(std::string_view input, FastPaths fast_paths = FastPaths::on);
@@ -542,6 +548,19 @@ class Parser {
   // skim.cpp: skim_value's node count, or 0 where it declines (a value it
   // passes over holds a node at least).
   [[nodiscard]] std::uint64_t skim_nodes();
+  // skim.cpp: skim_nodes with the glance of 32 bytes a line first, where
+  // the CPU has it, or without it; and the state a pass begins in, at the
+  // key's ':'.
+  [[nodiscard]] std::uint64_t skim_nodes_wide();
+  [[nodiscard]] std::uint64_t skim_nodes_narrow();
+  [[nodiscard]] SkimState skim_start(SkimOpen* open);
+  // skim.cpp: skim_nodes's pass on from the state, the glance of 32 bytes
+  // a line taken where wide32 says so (glanced: how a first one just
+  // ended); and the pass's end, the parser left as the close of the value
+  // would leave it.
+  [[nodiscard]] std::uint64_t skim_on(SkimState& state, bool wide32,
+                                      SkimGlance glanced);
+  std::uint64_t skim_ended(const SkimState& state);
   // skim.cpp: a block scalar passed over.
   [[nodiscard]] const char* skim_block_scalar(const char* p, std::int64_t n,
                                               std::uint64_t& lines,

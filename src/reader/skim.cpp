@@ -136,18 +136,19 @@ const char* block_scalar_end(const char* p, std::int64_t n, const char* end,
   return line;
 }
 
+}  // namespace
+
 // A block collection the skim is in: a mapping or a sequence, and the
 // column of its keys or its entries.
-struct Open {
+struct SkimOpen {
   bool mapping;
   std::int64_t indent;
 };
 
-// The skim's state, as the glance of 32 bytes a line takes it and leaves
-// it: what the collections open, where the next step begins, and what has
-// been counted.
-struct GlanceState {
-  Open* open;
+// The skim's state, as each of its steps takes it and leaves it: what the
+// collections open, where the next step begins, and what has been counted.
+struct SkimState {
+  SkimOpen* open;
   std::size_t depth;
   std::size_t most_open;
   const char* wide_end;
@@ -164,17 +165,35 @@ struct GlanceState {
 
 // Where the glance of 32 bytes stopped: at the value's end, or at a step
 // that the glance of 16 bytes may take (a block scalar with a line it
-// declined for), or at one that only the closer scans take.
-enum class Glanced : std::uint8_t { ended, glance16, scans };
+// declined for), or at one that only the closer scans take; none where
+// it has not looked yet.
+enum class SkimGlance : std::uint8_t { ended, glance16, scans, none };
+
+namespace {
+
+using Open = SkimOpen;
+using Glanced = SkimGlance;
 
 #if defined(QELT_BYTES32)
+// What the glance of 32 bytes is compiled for: AVX2, and the bit
+// instructions that came with it (a mark's place with no widening, a
+// shift with no flags), which it runs only where the CPU has them too.
+#define QELT_GLANCE32 __attribute__((target("avx2,bmi,bmi2")))
+
+// Found as the program starts; a pass before that (there is none) would
+// find false, and take the glance of 16 bytes.
+const bool cpu_has_bit_instructions = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi") != 0 &&
+         __builtin_cpu_supports("bmi2") != 0;
+}();
+
 // A line's first 32 bytes, as the glance reads them at once: its spaces,
-// its ':' and '#' (which may end a key or a value), and its stops, the
-// bytes outside printable ASCII (most often the break).
+// and its marks of what may end a key or a value: its ':' and '#', and its
+// stops, the bytes outside printable ASCII (most often the break).
 struct Look32 {
   unsigned spaces;
-  unsigned colons_hashes;
-  unsigned stops;
+  unsigned marks;
 };
 
 // The bytes a look compares with, made once for the glance and kept in
@@ -188,7 +207,7 @@ struct Marks32 {
   base::Bytes32 past;  // what sets the top bit of every byte above 0x5e
 };
 
-[[nodiscard]] QELT_AVX2 inline Marks32 marks_for_looks() {
+[[nodiscard]] QELT_GLANCE32 inline Marks32 marks_for_looks() {
   using namespace base;
   Marks32 marks{splat32(' '), splat32(':'), splat32('#'), splat32(' '),
                 splat32(static_cast<char>(0x7f - ('~' - ' ')))};
@@ -198,21 +217,21 @@ struct Marks32 {
   return marks;
 }
 
-[[nodiscard]] QELT_AVX2 inline Look32 look32(const char* at,
-                                             const Marks32& marks) {
+[[nodiscard]] QELT_GLANCE32 inline Look32 look32(const char* at,
+                                                 const Marks32& marks) {
   using namespace base;
   const Bytes32 bytes = load32(at);
   // As outside32(bytes, ' ', '~').
   const Bytes32 stops =
       _mm256_adds_epu8(_mm256_sub_epi8(bytes, marks.low), marks.past);
   return {marks32(equal32(bytes, marks.space)),
-          marks32(either32(equal32(bytes, marks.colon),
-                           equal32(bytes, marks.hash))),
-          marks32(stops)};
+          marks32(either32(
+              either32(equal32(bytes, marks.colon), equal32(bytes, marks.hash)),
+              stops))};
 }
 
 // What may end a plain value in 32 bytes: a ':', a '#' or a stop.
-[[nodiscard]] QELT_AVX2 inline unsigned value_marks32(const char* at) {
+[[nodiscard]] QELT_GLANCE32 inline unsigned value_marks32(const char* at) {
   using namespace base;
   const Bytes32 bytes = load32(at);
   return marks32(either32(
@@ -224,9 +243,8 @@ struct Marks32 {
 // look at `at` from the value's first byte on: its line's break, with no
 // ':' before a blank, no '#' after a space and no space before the break;
 // the looks go on 32 bytes at a time while before wide_end. Else nullptr.
-[[nodiscard]] QELT_AVX2 inline const char* plain_break32(const char* at,
-                                                         unsigned marks,
-                                                         const char* wide_end) {
+[[nodiscard]] QELT_GLANCE32 inline const char* plain_break32(
+    const char* at, unsigned marks, const char* wide_end) {
   for (;;) {
     while (marks != 0) {
       const char* stop = at + lowest(marks);
@@ -252,8 +270,8 @@ struct Marks32 {
 
 // As skip_quoted_text finds its end: past the quote, where the text holds
 // no control and no escape and its line ends there; else nullptr.
-[[nodiscard]] QELT_AVX2 inline const char* quoted_end32(const char* value,
-                                                        const char* wide_end) {
+[[nodiscard]] QELT_GLANCE32 inline const char* quoted_end32(
+    const char* value, const char* wide_end) {
   using namespace base;
   const char c = *value;
   const Bytes32 quote = splat32(c);
@@ -277,10 +295,8 @@ struct Marks32 {
 // Where the value after the key's ':' at colon ends its line, as the
 // glance of 16 bytes finds it: a plain one read from the marks of a look
 // at `at` whose lowest is that ':', or a quoted one; else nullptr.
-[[nodiscard]] QELT_AVX2 inline const char* value_end32(const char* at,
-                                                       unsigned marks,
-                                                       const char* colon,
-                                                       const char* wide_end) {
+[[nodiscard]] QELT_GLANCE32 inline const char* value_end32(
+    const char* at, unsigned marks, const char* colon, const char* wide_end) {
   const char* value = colon + 2;
   const Lead lead = lead_of(*value);
   if (lead == Lead::plain ||
@@ -293,16 +309,14 @@ struct Marks32 {
 
 // Where a plain entry's value at value ends its line, as value_end32,
 // with the look at line where the value begins in it.
-[[nodiscard]] QELT_AVX2 inline const char* entry_end32(const char* line,
-                                                       const Look32& look,
-                                                       const char* value,
-                                                       const char* wide_end) {
+[[nodiscard]] QELT_GLANCE32 inline const char* entry_end32(
+    const char* line, const Look32& look, const char* value,
+    const char* wide_end) {
   const Lead lead = lead_of(*value);
   if (lead == Lead::plain ||
       (lead == Lead::dash && value[1] > ' ' && value[1] < 0x7f)) {
     const auto at = static_cast<unsigned>(value - line);
-    return plain_break32(line, (look.colons_hashes | look.stops) & (~0u << at),
-                         wide_end);
+    return plain_break32(line, look.marks & (~0u << at), wide_end);
   }
   if (lead == Lead::quote) return quoted_end32(value, wide_end);
   return nullptr;
@@ -312,9 +326,8 @@ struct Marks32 {
 // ':', or a '#' in the look at line (which then ends no key), given the
 // look's marks of those from the key's start on; past them, the looks go
 // on 32 bytes at a time while before wide_end, else nullptr.
-[[nodiscard]] QELT_AVX2 inline const char* key_stop32(const char* line,
-                                                      unsigned stops,
-                                                      const char* wide_end) {
+[[nodiscard]] QELT_GLANCE32 inline const char* key_stop32(
+    const char* line, unsigned stops, const char* wide_end) {
   using namespace base;
   if (stops != 0) [[likely]] {
     return line + lowest(stops);
@@ -331,7 +344,7 @@ struct Marks32 {
 // The look's marks of what may end a key at the line's text: its spaces
 // but those that indent it, and its marks of a value.
 [[nodiscard]] inline unsigned key_marks(const Look32& look) {
-  return (look.spaces & (look.spaces + 1)) | look.colons_hashes | look.stops;
+  return (look.spaces & (look.spaces + 1)) | look.marks;
 }
 
 // The number of spaces that begin the look, 32 where all of it is spaces.
@@ -345,7 +358,7 @@ struct Marks32 {
 // and its break are read off one look at its start, a line longer than
 // the look 32 bytes at a time from the look's end. crossed counts its
 // lines; last, the start of the last one.
-[[nodiscard]] QELT_AVX2 inline const char* block_end32(
+[[nodiscard]] QELT_GLANCE32 inline const char* block_end32(
     const char* header, std::int64_t key_indent, const char* wide_end,
     const Marks32& marks, std::uint64_t& crossed, const char*& last) {
   using namespace base;
@@ -357,8 +370,9 @@ struct Marks32 {
   std::uint64_t breaks = 0;
   for (;;) {
     if (line >= wide_end) return nullptr;
-    const Look32 look = look32(line, marks);
-    const std::int64_t column = indent_of(look);
+    const Bytes32 bytes = load32(line);
+    const std::int64_t column =
+        __builtin_ctzll(~std::uint64_t{marks32(equal32(bytes, marks.space))});
     const char* text = line + column;
     if (chars::is(*text, chars::blank | chars::line_break)) return nullptr;
     if (breaks == 0) {
@@ -367,7 +381,9 @@ struct Marks32 {
     } else if (column < indent) {
       break;
     }
-    unsigned stops = look.stops;
+    // As outside32(bytes, ' ', '~').
+    unsigned stops = marks32(
+        _mm256_adds_epu8(_mm256_sub_epi8(bytes, marks.low), marks.past));
     const char* from = line;
     while (stops == 0) {
       from += 32;
@@ -392,7 +408,8 @@ struct Marks32 {
 // too. It takes the same lines and leaves the same state; a block scalar
 // it does not take is left to the glance of 16 bytes, and anything else to
 // the scans.
-QELT_AVX2 Glanced glance32(GlanceState& state) {
+QELT_GLANCE32 [[gnu::always_inline]] inline Glanced glance32_here(
+    SkimState& state) {
   Open* const open = state.open;
   const char* const wide_end = state.wide_end;
   std::size_t depth = state.depth;
@@ -433,18 +450,18 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
   // anything else. The ':' is the lowest of the
   // look's marks of a value, where the look holds it.
   Glanced how = Glanced::scans;
-  const auto value_after = [&](const char* line, const Look32& look) QELT_AVX2
-      __attribute__((always_inline)) {
+  const auto value_after = [&](const char* line, const Look32& look)
+      QELT_GLANCE32 __attribute__((always_inline)) {
     if (p[1] != ' ') {
       how = Glanced::scans;
       return p[1] == '\n';
     }
     const char* at = line;
-    unsigned value_marks = look.colons_hashes | look.stops;
+    unsigned value_marks = look.marks;
     if (p - line >= 32) [[unlikely]] {
       const Look32 past = look32(p, marks);
       at = p;
-      value_marks = past.colons_hashes | past.stops;
+      value_marks = past.marks;
     }
     const char* after = value_end32(at, value_marks, p, wide_end);
     if (after == nullptr) {
@@ -600,9 +617,8 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
     if (at >= 32) return leave(Glanced::scans);
     const char* entry = line + at;
     if (lead_of(*entry) == Lead::plain) {
-      const char* stop = key_stop32(
-          line, (look.spaces | look.colons_hashes | look.stops) & (~0u << at),
-          wide_end);
+      const char* stop =
+          key_stop32(line, (look.spaces | look.marks) & (~0u << at), wide_end);
       if (stop == nullptr || static_cast<unsigned char>(*stop) >= 0x80) {
         return leave(Glanced::scans);
       }
@@ -628,6 +644,11 @@ QELT_AVX2 Glanced glance32(GlanceState& state) {
     ++nodes;
     p = after;
   }
+}
+
+// The glance, called.
+QELT_GLANCE32 Glanced glance32(SkimState& state) {
+  return glance32_here(state);
 }
 #endif
 
@@ -663,20 +684,85 @@ const char* Parser::skim_block_scalar(const char* p, std::int64_t n,
 // general path met on the way are the ends of collections at a line
 // indented less than the innermost one, which end it whatever the line
 // holds. The state left behind is the one those steps leave.
+SkimState Parser::skim_start(SkimOpen* open) {
+  const std::size_t nesting = stack_.size();
+  const std::size_t most_open =
+      nesting + skim_depth <= max_nesting_depth ? skim_depth
+      : nesting >= max_nesting_depth            ? 0
+                                                : max_nesting_depth - nesting;
+  // At the key's ':', nothing counted yet. The node count just after the
+  // last block scalar: where it is the count at the end, no scalar came
+  // after it.
+  return SkimState{open,
+                   0,
+                   most_open,
+                   wide_end_from(p_, end_),
+                   p_,
+                   line_start_,
+                   0,
+                   0,
+                   std::numeric_limits<std::uint64_t>::max(),
+                   top().indent,
+                   true,
+                   false,
+                   false};
+}
+
 std::uint64_t Parser::skim_nodes() {
+#if defined(QELT_BYTES32)
+  if (end_ - p_ - 112 >= base::wide_floor_32() && cpu_has_bit_instructions) {
+    return skim_nodes_wide();
+  }
+#endif
+  return skim_nodes_narrow();
+}
+
+// Its own call, so that the wide one is entered with no set-up of this.
+[[gnu::noinline]] std::uint64_t Parser::skim_nodes_narrow() {
   std::array<Open, skim_depth> open;
-  std::size_t depth = 0;
-  std::uint64_t nodes = 0;
-  std::uint64_t lines = 0;
-  const char* line_start = line_start_;
-  const char* p = p_;
-  bool at_colon = true;        // after a key: its ':' at p
-  bool after_close = false;    // p at the text of the line that closed one
-  bool general_close = false;  // a step of the general path was taken
-  // The node count just after the last block scalar: where it is the count
-  // at the end, no scalar came after it.
-  std::uint64_t block_nodes = std::numeric_limits<std::uint64_t>::max();
-  std::int64_t key_indent = top().indent;
+  SkimState state = skim_start(open.data());
+  return skim_on(state, false, Glanced::none);
+}
+
+#if defined(QELT_BYTES32)
+// Most values end within the first glance, which then leaves the state
+// for the pass to take over as it stands.
+QELT_GLANCE32 std::uint64_t Parser::skim_nodes_wide() {
+  std::array<Open, skim_depth> open;
+  SkimState state = skim_start(open.data());
+  const Glanced how = glance32_here(state);
+  if (how == Glanced::ended) return skim_ended(state);
+  SkimState rest = state;
+  return skim_on(rest, true, how);
+}
+#endif
+
+std::uint64_t Parser::skim_ended(const SkimState& state) {
+  // As the close of the value leaves it: the key's mapping awaits its next
+  // key, and the last node was no flow node.
+  line_ += state.lines;
+  line_start_ = state.line_start;
+  p_ = state.p;
+  if (state.general_close) tab_before_ = false;
+  json_like_ = false;
+  multi_line_ = state.nodes == state.block_nodes;
+  top().phase = Phase::key;
+  return state.nodes;
+}
+
+std::uint64_t Parser::skim_on(SkimState& state, [[maybe_unused]] bool wide32,
+                              [[maybe_unused]] Glanced glanced) {
+  Open* const open = state.open;
+  std::size_t depth = state.depth;
+  std::uint64_t nodes = state.nodes;
+  std::uint64_t lines = state.lines;
+  const char* line_start = state.line_start;
+  const char* p = state.p;
+  bool at_colon = state.at_colon;            // after a key: its ':' at p
+  bool after_close = state.after_close;      // p at the text that closed one
+  bool general_close = state.general_close;  // a general step was taken
+  std::uint64_t block_nodes = state.block_nodes;
+  std::int64_t key_indent = state.key_indent;
 
   const auto move_to = [&](const char* line) {
     if (line != line_start) {
@@ -684,17 +770,13 @@ std::uint64_t Parser::skim_nodes() {
       line_start = line;
     }
   };
-  const std::size_t nesting = stack_.size();
-  const std::size_t most_open =
-      nesting + skim_depth <= max_nesting_depth ? skim_depth
-      : nesting >= max_nesting_depth            ? 0
-                                                : max_nesting_depth - nesting;
+  const std::size_t most_open = state.most_open;
   const auto room = [&] { return depth < most_open; };
 
   // The scans of a line, each a look at the 16 bytes from where it starts
   // that gives the answer of the fast paths' scan when it finds what ends
   // the line's most common texts; else that scan.
-  const char* const wide_end = wide_end_from(p, end_);
+  const char* const wide_end = state.wide_end;
   const auto text_of = [this, wide_end](const char* line) -> const char* {
 #if defined(QELT_BYTES16)
     if (line < wide_end) {
@@ -1064,29 +1146,30 @@ std::uint64_t Parser::skim_nodes() {
 #endif
   };
 
-#if defined(QELT_BYTES32)
-  const bool wide32 = end_ - p - 112 >= base::wide_floor_32();
-#endif
-  for (;;) {
+  // A glance just taken counts for the first step only.
+  for (;; glanced = Glanced::none) {
     if (at_colon || (p < end_ && *p == '\n')) {
       bool narrow = true;
 #if defined(QELT_BYTES32)
       if (wide32) {
-        GlanceState state{
-            open.data(), depth,       most_open,    wide_end,    p,
-            line_start,  nodes,       lines,        block_nodes, key_indent,
-            at_colon,    after_close, general_close};
-        const Glanced how = glance32(state);
-        depth = state.depth;
-        p = state.p;
-        line_start = state.line_start;
-        nodes = state.nodes;
-        lines = state.lines;
-        block_nodes = state.block_nodes;
-        key_indent = state.key_indent;
-        at_colon = state.at_colon;
-        after_close = state.after_close;
-        general_close = state.general_close;
+        Glanced how = glanced;
+        if (how == Glanced::none) {
+          state = SkimState{
+              open,       depth,       most_open,    wide_end,    p,
+              line_start, nodes,       lines,        block_nodes, key_indent,
+              at_colon,   after_close, general_close};
+          how = glance32(state);
+          depth = state.depth;
+          p = state.p;
+          line_start = state.line_start;
+          nodes = state.nodes;
+          lines = state.lines;
+          block_nodes = state.block_nodes;
+          key_indent = state.key_indent;
+          at_colon = state.at_colon;
+          after_close = state.after_close;
+          general_close = state.general_close;
+        }
         if (how == Glanced::ended) break;
         narrow = how == Glanced::glance16;
       }
@@ -1215,16 +1298,13 @@ std::uint64_t Parser::skim_nodes() {
     ++nodes;
     p = after;
   }
-  // As the close of the value leaves it: the key's mapping awaits its next
-  // key, and the last node was no flow node.
-  line_ += lines;
-  line_start_ = line_start;
-  p_ = p;
-  if (general_close) tab_before_ = false;
-  json_like_ = false;
-  multi_line_ = nodes == block_nodes;
-  top().phase = Phase::key;
-  return nodes;
+  state.p = p;
+  state.line_start = line_start;
+  state.nodes = nodes;
+  state.lines = lines;
+  state.block_nodes = block_nodes;
+  state.general_close = general_close;
+  return skim_ended(state);
 }
 
 }  // namespace qelt::reader

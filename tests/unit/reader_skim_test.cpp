@@ -425,6 +425,40 @@ TEST(skim_value, reads_every_indentation_alike) {
   });
 }
 
+// The pass over a value begins with a glance of 32 bytes a line where the
+// processor has it, and goes on from whatever step that glance leaves to
+// it, giving lines back to the glance as it goes: a step at the value's
+// first line or a later one, one that the glance of 16 bytes takes, one
+// that only the scans take, and several in one value: each passed over
+// with its node count, and held to the read with the looks off and to the
+// events, at the end of the input too.
+TEST(skim_value, goes_on_from_where_its_first_glance_stops) {
+  struct Handed {
+    std::string value;
+    std::string_view nodes;
+  };
+  const Handed values[] = {
+      {"  b: caf\xc3\xa9\n  c: d\n", "5 \n"},
+      {"  b: |\n    caf\xc3\xa9\n  c: d\n", "5 \n"},
+      {"  b: c\n  d: caf\xc3\xa9\n  e: |\n    caf\xc3\xa9\n  f: g\n", "9 \n"},
+      {"- caf\xc3\xa9\n- b\n- caf\xc3\xa9\n", "4 \n"},
+      {"  b:\n    c: caf\xc3\xa9\n    d: e\n  f: g\n", "9 \n"},
+      {"  b:\n  - c: caf\xc3\xa9\n  - f\n  g: h\n", "9 \n"},
+  };
+  for_each_width([&] {
+    for (const Handed& c : values) {
+      const std::string input = "aa:\n" + c.value + long_tail;
+      SCOPED_TRACE(input);
+      EXPECT_TRUE(takes(input).starts_with(c.nodes));
+      for (const std::string& read : {input, "aa:\n" + c.value}) {
+        EXPECT_EQ(takes(read), takes_byte_at_a_time(read));
+        EXPECT_EQ(skipping_events(read, FastPaths::on),
+                  skipping_events(read, FastPaths::off));
+      }
+    }
+  });
+}
+
 // A value that would take the reader to the nesting limit, to it or past
 // it, under sequences that begin the key's line: the skim passes over it
 // only where its events would not fail, and the read fails where the
