@@ -115,6 +115,49 @@ bool within_digit_bound(const DecimalParts& parts) {
   return !rejected;
 }
 
+// What a byte tells the typing of a plain scalar: as its first byte, the
+// only forms the text may take; anywhere, whether a number form holds it.
+enum : std::uint8_t {
+  begins_text = 0,    // a text whatever follows
+  begins_word = 1,    // "null", "true", "false", "inf", "NaN" or a text
+  begins_tilde = 2,   // "~" or a text
+  begins_number = 3,  // a digit, a sign or a point: every other rule
+  begins_mask = 3,
+  // The bytes of the integer forms (sign, hex digits, "0x", "0o") and of
+  // the real ones ("inf", "NaN", the special forms, the decimal grammar).
+  within_number = 4,
+};
+
+constexpr std::array<std::uint8_t, 256> make_plain_byte_classes() {
+  std::array<std::uint8_t, 256> classes{};
+  for (const char c : std::string_view("ntfiN")) {
+    classes[static_cast<unsigned char>(c)] = begins_word;
+  }
+  classes['~'] = begins_tilde;
+  for (const char c : std::string_view("0123456789+-.")) {
+    classes[static_cast<unsigned char>(c)] = begins_number;
+  }
+  for (const char c : std::string_view("0123456789abcdefABCDEF+-.xoinINF")) {
+    classes[static_cast<unsigned char>(c)] |= within_number;
+  }
+  return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> plain_byte_classes =
+    make_plain_byte_classes();
+
+// At most this many decimal digits always fit an int64.
+constexpr std::size_t max_short_decimal_digits = 18;
+
+// A text that begins with one of "ntfiN": no integer or decimal can, so
+// only five words are not texts.
+PlainScalarType type_word(std::string_view text) {
+  if (text == "null") return {NodeKind::null, 0, false};
+  if (text == "true") return {NodeKind::boolean, 0, true};
+  if (text == "false") return {NodeKind::boolean, 0, false};
+  if (text == "inf" || text == "NaN") return {NodeKind::real, 0, false};
+  return {NodeKind::text, 0, false};
+}
 }  // namespace
 
 std::optional<std::int64_t> parse_integer(std::string_view text, int radix) {
@@ -164,7 +207,7 @@ bool is_real_number_text(std::string_view text) {
   return parts && within_digit_bound(*parts);
 }
 
-PlainScalarType type_plain_scalar(std::string_view text) {
+PlainScalarType type_plain_scalar_by_rules(std::string_view text) {
   // Every rule but the last needs its text to begin with one of these
   // bytes; most scalars of a real stream are words and stop here.
   if (text.empty() || !may_begin_non_text(text.front())) {
@@ -196,6 +239,38 @@ PlainScalarType type_plain_scalar(std::string_view text) {
     return {NodeKind::real, 0, false};
   }
   return {NodeKind::text, 0, false};
+}
+
+PlainScalarType type_plain_scalar(std::string_view text) {
+  constexpr PlainScalarType as_text{NodeKind::text, 0, false};
+  if (text.empty()) return as_text;
+  const auto first = static_cast<unsigned char>(text.front());
+  switch (plain_byte_classes[first] & begins_mask) {
+    case begins_text:
+      return as_text;
+    case begins_word:
+      return type_word(text);
+    case begins_tilde:
+      return text.size() == 1 ? PlainScalarType{NodeKind::null, 0, false}
+                              : as_text;
+    default:
+      break;
+  }
+  // A digit, a sign or a point: a byte that no number form holds makes a
+  // text, and plain decimal digits short of int64's width an integer.
+  std::uint64_t value = 0;
+  bool digits_only = true;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((plain_byte_classes[byte] & within_number) == 0) return as_text;
+    const auto digit = static_cast<unsigned>(byte) - '0';
+    digits_only = digits_only && digit < 10;
+    value = value * 10 + digit;
+  }
+  if (digits_only && text.size() <= max_short_decimal_digits) {
+    return {NodeKind::integer, static_cast<std::int64_t>(value), false};
+  }
+  return type_plain_scalar_by_rules(text);
 }
 
 }  // namespace qelt::document

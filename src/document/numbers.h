@@ -34,6 +34,10 @@ struct PlainScalarType {
 
 [[nodiscard]] PlainScalarType type_plain_scalar(std::string_view text);
 
+/// The same typing by every rule in turn, without the shortcuts that settle
+/// most texts from their bytes alone; the two always agree.
+[[nodiscard]] PlainScalarType type_plain_scalar_by_rules(std::string_view text);
+
 /// The kind alone; a text whose plain form is not NodeKind::text needs
 /// quotes to load back as a text.
 [[nodiscard]] inline NodeKind plain_scalar_kind(std::string_view text) {
