@@ -107,6 +107,15 @@ class DocumentBuilder {
   /// Forgets the current document, its anchors and its memory.
   void drop_document();
 
+  /// Counts the alias allowance on from start for what is read next, as a
+  /// builder made afresh would: a stretch read alone reuses the builder,
+  /// and the memory of its stacks with it.
+  void count_from(const AliasTally& start) {
+    nodes_read_ = start.nodes_read;
+    nodes_copied_ = start.nodes_copied;
+    copies_ahead_ = start.copies_ahead;
+  }
+
  private:
   [[nodiscard]] std::uint64_t allowance() const {
     return alias_copy_allowance + alias_copy_factor * nodes_read_ -
