@@ -115,37 +115,6 @@ bool within_digit_bound(const DecimalParts& parts) {
   return !rejected;
 }
 
-// What a byte tells the typing of a plain scalar: as its first byte, the
-// only forms the text may take; anywhere, whether a number form holds it.
-enum : std::uint8_t {
-  begins_text = 0,    // a text whatever follows
-  begins_word = 1,    // "null", "true", "false", "inf", "NaN" or a text
-  begins_tilde = 2,   // "~" or a text
-  begins_number = 3,  // a digit, a sign or a point: every other rule
-  begins_mask = 3,
-  // The bytes of the integer forms (sign, hex digits, "0x", "0o") and of
-  // the real ones ("inf", "NaN", the special forms, the decimal grammar).
-  within_number = 4,
-};
-
-constexpr std::array<std::uint8_t, 256> make_plain_byte_classes() {
-  std::array<std::uint8_t, 256> classes{};
-  for (const char c : std::string_view("ntfiN")) {
-    classes[static_cast<unsigned char>(c)] = begins_word;
-  }
-  classes['~'] = begins_tilde;
-  for (const char c : std::string_view("0123456789+-.")) {
-    classes[static_cast<unsigned char>(c)] = begins_number;
-  }
-  for (const char c : std::string_view("0123456789abcdefABCDEF+-.xoinINF")) {
-    classes[static_cast<unsigned char>(c)] |= within_number;
-  }
-  return classes;
-}
-
-constexpr std::array<std::uint8_t, 256> plain_byte_classes =
-    make_plain_byte_classes();
-
 // At most this many decimal digits always fit an int64.
 constexpr std::size_t max_short_decimal_digits = 18;
 
@@ -242,6 +211,7 @@ PlainScalarType type_plain_scalar_by_rules(std::string_view text) {
 }
 
 PlainScalarType type_plain_scalar(std::string_view text) {
+  using namespace numbers_detail;
   constexpr PlainScalarType as_text{NodeKind::text, 0, false};
   if (text.empty()) return as_text;
   const auto first = static_cast<unsigned char>(text.front());

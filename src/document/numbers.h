@@ -3,6 +3,7 @@
 // must be quoted so that they load back as texts. Pure functions, no state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -10,6 +11,40 @@
 #include "document/node.h"
 
 namespace qelt::document {
+namespace numbers_detail {
+
+// What a byte tells the typing of a plain scalar: as its first byte, the
+// only forms the text may take; anywhere, whether a number form holds it.
+enum : std::uint8_t {
+  begins_text = 0,    // a text whatever follows
+  begins_word = 1,    // "null", "true", "false", "inf", "NaN" or a text
+  begins_tilde = 2,   // "~" or a text
+  begins_number = 3,  // a digit, a sign or a point: every other rule
+  begins_mask = 3,
+  // The bytes of the integer forms (sign, hex digits, "0x", "0o") and of
+  // the real ones ("inf", "NaN", the special forms, the decimal grammar).
+  within_number = 4,
+};
+
+constexpr std::array<std::uint8_t, 256> make_plain_byte_classes() {
+  std::array<std::uint8_t, 256> classes{};
+  for (const char c : std::string_view("ntfiN")) {
+    classes[static_cast<unsigned char>(c)] = begins_word;
+  }
+  classes['~'] = begins_tilde;
+  for (const char c : std::string_view("0123456789+-.")) {
+    classes[static_cast<unsigned char>(c)] = begins_number;
+  }
+  for (const char c : std::string_view("0123456789abcdefABCDEF+-.xoinINF")) {
+    classes[static_cast<unsigned char>(c)] |= within_number;
+  }
+  return classes;
+}
+
+inline constexpr std::array<std::uint8_t, 256> plain_byte_classes =
+    make_plain_byte_classes();
+
+}  // namespace numbers_detail
 
 /// The value of an integer-number text in radix 8, 10 or 16: one optional
 /// sign, one or more digits of that radix, nothing else, within int64.
@@ -37,6 +72,15 @@ struct PlainScalarType {
 /// The same typing by every rule in turn, without the shortcuts that settle
 /// most texts from their bytes alone; the two always agree.
 [[nodiscard]] PlainScalarType type_plain_scalar_by_rules(std::string_view text);
+
+/// Whether a plain scalar holding text is a text by its first byte alone,
+/// as most are; the empty text is not.
+[[nodiscard]] inline bool is_text_by_first_byte(std::string_view text) {
+  using namespace numbers_detail;
+  return !text.empty() &&
+         (plain_byte_classes[static_cast<unsigned char>(text.front())] &
+          begins_mask) == begins_text;
+}
 
 /// The kind alone; a text whose plain form is not NodeKind::text needs
 /// quotes to load back as a text.
