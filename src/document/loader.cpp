@@ -85,12 +85,11 @@ bool DocumentBuilder::on_document_end(const reader::DocumentEnd&) {
 bool DocumentBuilder::on_scalar(const reader::Scalar& scalar) {
   ++nodes_read_;
   // Most scalars are texts that lie in the input: quoted ones, and plain
-  // untagged words whose first byte no other kind begins with. Those need
-  // no typing.
+  // untagged ones that are texts at a glance. Those need no typing.
   const bool input_text =
       scalar.text_in_input && (scalar.style != reader::ScalarStyle::plain ||
                                (scalar.tag.form == reader::TagForm::none &&
-                                is_text_by_first_byte(scalar.text)));
+                                is_text_at_a_glance(scalar.text)));
   const Node node =
       input_text ? Node::make_text(scalar.text) : type_scalar(scalar);
   if (!scalar.anchor.empty()) remember(scalar.anchor, node);

@@ -44,6 +44,21 @@ constexpr std::array<std::uint8_t, 256> make_plain_byte_classes() {
 inline constexpr std::array<std::uint8_t, 256> plain_byte_classes =
     make_plain_byte_classes();
 
+// Whether a text that begins with one of "ntfiN" is one of the five words
+// that are not texts; no integer or decimal begins so.
+[[nodiscard]] inline bool is_typed_word(std::string_view text) {
+  switch (text.size()) {
+    case 3:
+      return text == "inf" || text == "NaN";
+    case 4:
+      return text == "null" || text == "true";
+    case 5:
+      return text == "false";
+    default:
+      return false;
+  }
+}
+
 }  // namespace numbers_detail
 
 /// The value of an integer-number text in radix 8, 10 or 16: one optional
@@ -73,13 +88,21 @@ struct PlainScalarType {
 /// most texts from their bytes alone; the two always agree.
 [[nodiscard]] PlainScalarType type_plain_scalar_by_rules(std::string_view text);
 
-/// Whether a plain scalar holding text is a text by its first byte alone,
-/// as most are; the empty text is not.
-[[nodiscard]] inline bool is_text_by_first_byte(std::string_view text) {
+/// Whether a plain scalar holding text is a text at a glance, as most
+/// are: by its first byte, or as a word that begins like "null", "true",
+/// "false", "inf" or "NaN" and is none of them. The empty text is not.
+[[nodiscard]] inline bool is_text_at_a_glance(std::string_view text) {
   using namespace numbers_detail;
-  return !text.empty() &&
-         (plain_byte_classes[static_cast<unsigned char>(text.front())] &
-          begins_mask) == begins_text;
+  if (text.empty()) return false;
+  switch (plain_byte_classes[static_cast<unsigned char>(text.front())] &
+          begins_mask) {
+    case begins_text:
+      return true;
+    case begins_word:
+      return !is_typed_word(text);
+    default:
+      return false;
+  }
 }
 
 /// The kind alone; a text whose plain form is not NodeKind::text needs

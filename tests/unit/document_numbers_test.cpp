@@ -233,12 +233,12 @@ TEST(type_plain_scalar, digit_bound_decides_real_or_text) {
 }
 
 // The typing with its shortcuts must give what the rules give, value
-// included, and a text by its first byte must be one by the rules.
+// included, and a text at a glance must be one by the rules.
 void expect_same_typing(std::string_view text) {
   const PlainScalarType fast = type_plain_scalar(text);
   const PlainScalarType ruled = type_plain_scalar_by_rules(text);
   EXPECT_EQ(fast.kind, ruled.kind) << "text \"" << text << '"';
-  if (qelt::document::is_text_by_first_byte(text)) {
+  if (qelt::document::is_text_at_a_glance(text)) {
     EXPECT_EQ(ruled.kind, NodeKind::text) << "text \"" << text << '"';
   }
   if (fast.kind != ruled.kind) return;
