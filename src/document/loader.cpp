@@ -179,16 +179,12 @@ bool DocumentBuilder::on_sequence_start(const reader::CollectionStart& start) {
 }
 
 bool DocumentBuilder::on_sequence_end() {
-  Frame frame = close();
+  const Frame& frame = frames_.back();
   const std::size_t count = elements_.size() - frame.first;
   Node* stored = arena().allocate_array<Node>(count);
   std::uninitialized_copy_n(elements_.data() + frame.first, count, stored);
   elements_.resize(frame.first);
-  const Node sequence = Node::make_sequence({stored, count});
-  if (frame.anchor != loader_detail::no_anchor) {
-    anchors_[frame.anchor] = AnchorSlot{sequence, 0};
-  }
-  place(sequence);
+  complete(Node::make_sequence({stored, count}));
   return true;
 }
 
@@ -198,17 +194,14 @@ bool DocumentBuilder::on_mapping_start(const reader::CollectionStart& start) {
 }
 
 bool DocumentBuilder::on_mapping_end() {
-  Frame frame = close();
+  const Frame& frame = frames_.back();
   assert(!frame.has_key);
   MappingEntry* first = entries_.data() + frame.first;
   std::size_t count = entries_.size() - frame.first;
   if (frame.index) count = frame.index->compact({first, count});
   const Node mapping = Node::make_mapping(arena(), {first, count});
   entries_.resize(frame.first);
-  if (frame.anchor != loader_detail::no_anchor) {
-    anchors_[frame.anchor] = AnchorSlot{mapping, 0};
-  }
-  place(mapping);
+  complete(mapping);
   return true;
 }
 
@@ -260,10 +253,13 @@ void DocumentBuilder::open(bool mapping, const reader::CollectionStart& start) {
   }
 }
 
-loader_detail::Frame DocumentBuilder::close() {
-  Frame frame = std::move(frames_.back());
+void DocumentBuilder::complete(const Node& collection) {
+  const std::size_t anchor = frames_.back().anchor;
   frames_.pop_back();
-  return frame;
+  if (anchor != loader_detail::no_anchor) {
+    anchors_[anchor] = AnchorSlot{collection, 0};
+  }
+  place(collection);
 }
 
 void DocumentBuilder::remember(std::string_view anchor, const Node& node) {
@@ -289,20 +285,31 @@ void DocumentBuilder::place(const Node& node) {
   }
 }
 
+void DocumentBuilder::insert_indexed(loader_detail::Frame& frame,
+                                     const Node& key, const Node& value) {
+  const std::span<const MappingEntry> held(entries_.data() + frame.first,
+                                           entries_.size() - frame.first);
+  const OpenMappingIndex::Found found = frame.index->find(key, held);
+  if (found.position) {
+    // A repeated key keeps its first key node and moves to the end.
+    entries_.push_back({held[*found.position].key, value});
+    frame.index->move_to_end(found);
+  } else {
+    entries_.push_back({key, value});
+    frame.index->add(found.hash);
+  }
+}
+
+void DocumentBuilder::index_entries(loader_detail::Frame& frame) {
+  frame.index =
+      std::make_unique<OpenMappingIndex>(std::span<const MappingEntry>(
+          entries_.data() + frame.first, entries_.size() - frame.first));
+}
+
 void DocumentBuilder::insert_entry(loader_detail::Frame& frame, const Node& key,
                                    const Node& value) {
   if (frame.index) {
-    const std::span<const MappingEntry> held(entries_.data() + frame.first,
-                                             entries_.size() - frame.first);
-    const OpenMappingIndex::Found found = frame.index->find(key, held);
-    if (found.position) {
-      // A repeated key keeps its first key node and moves to the end.
-      entries_.push_back({held[*found.position].key, value});
-      frame.index->move_to_end(found);
-    } else {
-      entries_.push_back({key, value});
-      frame.index->add(found.hash);
-    }
+    insert_indexed(frame, key, value);
     return;
   }
   const auto first =
@@ -321,10 +328,8 @@ void DocumentBuilder::insert_entry(loader_detail::Frame& frame, const Node& key,
     }
   }
   entries_.push_back({key, value});
-  const std::size_t count = entries_.size() - frame.first;
-  if (count > OpenMappingIndex::scan_limit) {
-    frame.index = std::make_unique<OpenMappingIndex>(
-        std::span<const MappingEntry>(&entries_[frame.first], count));
+  if (entries_.size() - frame.first > OpenMappingIndex::scan_limit) {
+    index_entries(frame);
   }
 }
 

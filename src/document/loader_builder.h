@@ -125,7 +125,8 @@ class DocumentBuilder {
   void count_copies(std::uint64_t nodes);
   [[nodiscard]] Node type_scalar(const reader::Scalar& scalar);
   void open(bool mapping, const reader::CollectionStart& start);
-  [[nodiscard]] loader_detail::Frame close();
+  /// Ends the innermost collection, which becomes collection.
+  void complete(const Node& collection);
   void remember(std::string_view anchor, const Node& node);
   /// The latest occurrence of name, or null when there is none.
   [[nodiscard]] loader_detail::AnchorSlot* find_anchor(std::string_view name);
@@ -133,6 +134,9 @@ class DocumentBuilder {
   void place(const Node& node);
   void insert_entry(loader_detail::Frame& frame, const Node& key,
                     const Node& value);
+  void insert_indexed(loader_detail::Frame& frame, const Node& key,
+                      const Node& value);
+  void index_entries(loader_detail::Frame& frame);
 
   DocumentList& documents_;
   const DocumentFilter* keep_;  // null: keep every document
