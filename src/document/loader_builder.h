@@ -46,7 +46,19 @@ struct Frame {
   Node key;
   std::size_t anchor = no_anchor;           // the occurrence it completes
   std::unique_ptr<OpenMappingIndex> index;  // large mappings only
+  // A mapping's text keys so far, each as one bit of 64 (text_key_bit):
+  // a text key whose bit is clear repeats none of them.
+  std::uint64_t text_key_bits = 0;
 };
+
+// A text key's bit among 64, from its size and its end bytes: two keys
+// with different bits differ.
+[[nodiscard]] inline std::uint64_t text_key_bit(std::string_view text) {
+  if (text.empty()) return 1;
+  const auto first = static_cast<unsigned char>(text.front());
+  const auto last = static_cast<unsigned char>(text.back());
+  return std::uint64_t{1} << ((text.size() * 5 + first * 3 + last) & 63);
+}
 
 }  // namespace loader_detail
 
