@@ -108,6 +108,7 @@ struct PlainScalarType {
 /// The kind alone; a text whose plain form is not NodeKind::text needs
 /// quotes to load back as a text.
 [[nodiscard]] inline NodeKind plain_scalar_kind(std::string_view text) {
+  if (is_text_at_a_glance(text)) return NodeKind::text;
   return type_plain_scalar(text).kind;
 }
 

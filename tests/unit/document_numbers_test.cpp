@@ -238,6 +238,8 @@ void expect_same_typing(std::string_view text) {
   const PlainScalarType fast = type_plain_scalar(text);
   const PlainScalarType ruled = type_plain_scalar_by_rules(text);
   EXPECT_EQ(fast.kind, ruled.kind) << "text \"" << text << '"';
+  EXPECT_EQ(qelt::document::plain_scalar_kind(text), ruled.kind)
+      << "text \"" << text << '"';
   if (qelt::document::is_text_at_a_glance(text)) {
     EXPECT_EQ(ruled.kind, NodeKind::text) << "text \"" << text << '"';
   }
