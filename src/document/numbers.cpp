@@ -135,7 +135,11 @@ std::optional<std::int64_t> parse_integer(std::string_view text, int radix) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
+  // Most texts asked about are words: the first byte turns them away
+  // before any set-up.
   if (text.empty()) return std::nullopt;
+  const int first_digit = base::hex_digit_value(text.front());
+  if (first_digit < 0 || first_digit >= radix) return std::nullopt;
   // The magnitude is gathered unsigned so that the most negative value,
   // whose magnitude has no positive int64, still fits.
   const std::uint64_t limit =
@@ -171,7 +175,12 @@ bool is_real_number_text(std::string_view text) {
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     text.remove_prefix(1);
   }
-  if (text == "inf" || text == "NaN") return true;
+  // The decimal grammar begins with a digit or a point; a word begins
+  // otherwise, and only two words are reals.
+  if (text.empty() ||
+      (!is_decimal_digit(text.front()) && text.front() != '.')) {
+    return text == "inf" || text == "NaN";
+  }
   const std::optional<DecimalParts> parts = split_decimal(text);
   return parts && within_digit_bound(*parts);
 }
