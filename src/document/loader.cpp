@@ -312,34 +312,38 @@ void DocumentBuilder::insert_entry(loader_detail::Frame& frame, const Node& key,
     insert_indexed(frame, key, value);
     return;
   }
-  const auto first =
-      entries_.begin() + static_cast<std::ptrdiff_t>(frame.first);
   // Nearly every key is a text, and nearly every one new to its mapping:
-  // its bit says so without a look at the others, and those bytes are
-  // compared without the general walk.
-  const bool text_key = key.kind() == NodeKind::text;
+  // its bit says so without a look at the others.
   bool may_repeat = true;
-  if (text_key) {
+  if (key.kind() == NodeKind::text) {
     const std::uint64_t bit = loader_detail::text_key_bit(key.text());
     may_repeat = (frame.text_key_bits & bit) != 0;
     frame.text_key_bits |= bit;
   }
-  if (may_repeat) {
-    for (auto it = first; it != entries_.end(); ++it) {
-      const bool same = text_key ? it->key.kind() == NodeKind::text &&
-                                       it->key.text() == key.text()
-                                 : it->key == key;
-      if (same) {
-        std::rotate(it, it + 1, entries_.end());
-        entries_.back().value = value;
-        return;
-      }
-    }
-  }
+  if (may_repeat && replace_repeat(frame, key, value)) return;
   entries_.push_back({key, value});
   if (entries_.size() - frame.first > OpenMappingIndex::scan_limit) {
     index_entries(frame);
   }
+}
+
+bool DocumentBuilder::replace_repeat(const loader_detail::Frame& frame,
+                                     const Node& key, const Node& value) {
+  // Text keys compare their bytes without the general walk.
+  const bool text_key = key.kind() == NodeKind::text;
+  const auto first =
+      entries_.begin() + static_cast<std::ptrdiff_t>(frame.first);
+  for (auto it = first; it != entries_.end(); ++it) {
+    const bool same = text_key ? it->key.kind() == NodeKind::text &&
+                                     it->key.text() == key.text()
+                               : it->key == key;
+    if (same) {
+      std::rotate(it, it + 1, entries_.end());
+      entries_.back().value = value;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool fits_after(const AliasTally& before, const AliasTally& stretch) {

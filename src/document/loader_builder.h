@@ -149,6 +149,10 @@ class DocumentBuilder {
   void insert_indexed(loader_detail::Frame& frame, const Node& key,
                       const Node& value);
   void index_entries(loader_detail::Frame& frame);
+  /// Gives the entry of an open mapping whose key equals key the value,
+  /// moving it to the end, when there is one.
+  [[nodiscard]] bool replace_repeat(const loader_detail::Frame& frame,
+                                    const Node& key, const Node& value);
 
   DocumentList& documents_;
   const DocumentFilter* keep_;  // null: keep every document
