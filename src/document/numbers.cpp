@@ -129,17 +129,15 @@ PlainScalarType type_word(std::string_view text) {
 }
 }  // namespace
 
-std::optional<std::int64_t> parse_integer(std::string_view text, int radix) {
+namespace numbers_detail {
+
+std::optional<std::int64_t> parse_integer_digits(std::string_view text,
+                                                 int radix) {
   bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+  if (text.front() == '+' || text.front() == '-') {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  // Most texts asked about are words: the first byte turns them away
-  // before any set-up.
-  if (text.empty()) return std::nullopt;
-  const int first_digit = base::hex_digit_value(text.front());
-  if (first_digit < 0 || first_digit >= radix) return std::nullopt;
   // The magnitude is gathered unsigned so that the most negative value,
   // whose magnitude has no positive int64, still fits.
   const std::uint64_t limit =
@@ -161,6 +159,8 @@ std::optional<std::int64_t> parse_integer(std::string_view text, int radix) {
   return -static_cast<std::int64_t>(magnitude);
 }
 
+}  // namespace numbers_detail
+
 bool is_special_real(std::string_view text) {
   static constexpr std::array<std::string_view, 12> forms = {
       ".inf",  ".Inf",  ".INF",  "+.inf", "+.Inf", "+.INF",
@@ -171,19 +171,14 @@ bool is_special_real(std::string_view text) {
   return false;
 }
 
-bool is_real_number_text(std::string_view text) {
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    text.remove_prefix(1);
-  }
-  // The decimal grammar begins with a digit or a point; a word begins
-  // otherwise, and only two words are reals.
-  if (text.empty() ||
-      (!is_decimal_digit(text.front()) && text.front() != '.')) {
-    return text == "inf" || text == "NaN";
-  }
-  const std::optional<DecimalParts> parts = split_decimal(text);
+namespace numbers_detail {
+
+bool is_decimal_real_text(std::string_view unsigned_text) {
+  const std::optional<DecimalParts> parts = split_decimal(unsigned_text);
   return parts && within_digit_bound(*parts);
 }
+
+}  // namespace numbers_detail
 
 PlainScalarType type_plain_scalar_by_rules(std::string_view text) {
   // Every rule but the last needs its text to begin with one of these

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/hex.h"
 #include "document/node.h"
 
 namespace qelt::document {
@@ -59,12 +60,36 @@ inline constexpr std::array<std::uint8_t, 256> plain_byte_classes =
   }
 }
 
+// parse_integer once its first digit is known to be one of the radix.
+[[nodiscard]] std::optional<std::int64_t> parse_integer_digits(
+    std::string_view text, int radix);
+
+// is_real_number_text of a sign-less text that begins with a digit or a
+// point: the decimal grammar and its digit bound.
+[[nodiscard]] bool is_decimal_real_text(std::string_view unsigned_text);
+
+[[nodiscard]] inline std::string_view without_sign(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    text.remove_prefix(1);
+  }
+  return text;
+}
+
 }  // namespace numbers_detail
+
+// The two number tests below are asked of nearly every text written, most
+// of them words: their first byte turns those away inline.
 
 /// The value of an integer-number text in radix 8, 10 or 16: one optional
 /// sign, one or more digits of that radix, nothing else, within int64.
-[[nodiscard]] std::optional<std::int64_t> parse_integer(std::string_view text,
-                                                        int radix);
+[[nodiscard]] inline std::optional<std::int64_t> parse_integer(
+    std::string_view text, int radix) {
+  const std::string_view digits = numbers_detail::without_sign(text);
+  if (digits.empty()) return std::nullopt;
+  const int first = base::hex_digit_value(digits.front());
+  if (first < 0 || first >= radix) return std::nullopt;
+  return numbers_detail::parse_integer_digits(text, radix);
+}
 
 /// One of the twelve special real forms (".inf", "-.INF", ".nan", "NaN"...).
 [[nodiscard]] bool is_special_real(std::string_view text);
@@ -72,7 +97,15 @@ inline constexpr std::array<std::uint8_t, 256> plain_byte_classes =
 /// The real-number grammar (sign; "inf" or "NaN"; or a decimal number with
 /// an optional exponent), minus the long decimals that the digit bound
 /// rejects.
-[[nodiscard]] bool is_real_number_text(std::string_view text);
+[[nodiscard]] inline bool is_real_number_text(std::string_view text) {
+  const std::string_view rest = numbers_detail::without_sign(text);
+  if (rest.empty()) return false;
+  const char first = rest.front();
+  if ((first >= '0' && first <= '9') || first == '.') {
+    return numbers_detail::is_decimal_real_text(rest);
+  }
+  return rest == "inf" || rest == "NaN";
+}
 
 /// What an untagged plain scalar holding text loads as: its kind, and its
 /// value when it is an integer or a boolean.
