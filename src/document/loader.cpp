@@ -84,7 +84,14 @@ bool DocumentBuilder::on_document_end(const reader::DocumentEnd&) {
 
 bool DocumentBuilder::on_scalar(const reader::Scalar& scalar) {
   ++nodes_read_;
-  const Node node = type_scalar(scalar);
+  // Most scalars are texts that lie in the input: quoted ones, and plain
+  // untagged ones that are texts at a glance. Those need no typing.
+  const bool input_text =
+      scalar.text_in_input && (scalar.style != reader::ScalarStyle::plain ||
+                               (scalar.tag.form == reader::TagForm::none &&
+                                is_text_at_a_glance(scalar.text)));
+  const Node node =
+      input_text ? Node::make_text(scalar.text) : type_scalar(scalar);
   if (!scalar.anchor.empty()) remember(scalar.anchor, node);
   place(node);
   return true;
@@ -172,16 +179,12 @@ bool DocumentBuilder::on_sequence_start(const reader::CollectionStart& start) {
 }
 
 bool DocumentBuilder::on_sequence_end() {
-  Frame frame = close();
+  const Frame& frame = frames_.back();
   const std::size_t count = elements_.size() - frame.first;
   Node* stored = arena().allocate_array<Node>(count);
   std::uninitialized_copy_n(elements_.data() + frame.first, count, stored);
   elements_.resize(frame.first);
-  const Node sequence = Node::make_sequence({stored, count});
-  if (frame.anchor != loader_detail::no_anchor) {
-    anchors_[frame.anchor] = AnchorSlot{sequence, 0};
-  }
-  place(sequence);
+  complete(Node::make_sequence({stored, count}));
   return true;
 }
 
@@ -191,17 +194,14 @@ bool DocumentBuilder::on_mapping_start(const reader::CollectionStart& start) {
 }
 
 bool DocumentBuilder::on_mapping_end() {
-  Frame frame = close();
+  const Frame& frame = frames_.back();
   assert(!frame.has_key);
   MappingEntry* first = entries_.data() + frame.first;
   std::size_t count = entries_.size() - frame.first;
   if (frame.index) count = frame.index->compact({first, count});
   const Node mapping = Node::make_mapping(arena(), {first, count});
   entries_.resize(frame.first);
-  if (frame.anchor != loader_detail::no_anchor) {
-    anchors_[frame.anchor] = AnchorSlot{mapping, 0};
-  }
-  place(mapping);
+  complete(mapping);
   return true;
 }
 
@@ -253,10 +253,13 @@ void DocumentBuilder::open(bool mapping, const reader::CollectionStart& start) {
   }
 }
 
-loader_detail::Frame DocumentBuilder::close() {
-  Frame frame = std::move(frames_.back());
+void DocumentBuilder::complete(const Node& collection) {
+  const std::size_t anchor = frames_.back().anchor;
   frames_.pop_back();
-  return frame;
+  if (anchor != loader_detail::no_anchor) {
+    anchors_[anchor] = AnchorSlot{collection, 0};
+  }
+  place(collection);
 }
 
 void DocumentBuilder::remember(std::string_view anchor, const Node& node) {
@@ -282,27 +285,54 @@ void DocumentBuilder::place(const Node& node) {
   }
 }
 
+void DocumentBuilder::insert_indexed(loader_detail::Frame& frame,
+                                     const Node& key, const Node& value) {
+  const std::span<const MappingEntry> held(entries_.data() + frame.first,
+                                           entries_.size() - frame.first);
+  const OpenMappingIndex::Found found = frame.index->find(key, held);
+  if (found.position) {
+    // A repeated key keeps its first key node and moves to the end.
+    entries_.push_back({held[*found.position].key, value});
+    frame.index->move_to_end(found);
+  } else {
+    entries_.push_back({key, value});
+    frame.index->add(found.hash);
+  }
+}
+
+void DocumentBuilder::index_entries(loader_detail::Frame& frame) {
+  frame.index =
+      std::make_unique<OpenMappingIndex>(std::span<const MappingEntry>(
+          entries_.data() + frame.first, entries_.size() - frame.first));
+}
+
 void DocumentBuilder::insert_entry(loader_detail::Frame& frame, const Node& key,
                                    const Node& value) {
   if (frame.index) {
-    const std::span<const MappingEntry> held(entries_.data() + frame.first,
-                                             entries_.size() - frame.first);
-    const OpenMappingIndex::Found found = frame.index->find(key, held);
-    if (found.position) {
-      // A repeated key keeps its first key node and moves to the end.
-      entries_.push_back({held[*found.position].key, value});
-      frame.index->move_to_end(found);
-    } else {
-      entries_.push_back({key, value});
-      frame.index->add(found.hash);
-    }
+    insert_indexed(frame, key, value);
     return;
   }
+  // Nearly every key is a text, and nearly every one new to its mapping:
+  // its bit says so without a look at the others.
+  bool may_repeat = true;
+  if (key.kind() == NodeKind::text) {
+    const std::uint64_t bit = loader_detail::text_key_bit(key.text());
+    may_repeat = (frame.text_key_bits & bit) != 0;
+    frame.text_key_bits |= bit;
+  }
+  if (may_repeat && replace_repeat(frame, key, value)) return;
+  entries_.push_back({key, value});
+  if (entries_.size() - frame.first > OpenMappingIndex::scan_limit) {
+    index_entries(frame);
+  }
+}
+
+bool DocumentBuilder::replace_repeat(const loader_detail::Frame& frame,
+                                     const Node& key, const Node& value) {
+  // Text keys compare their bytes without the general walk.
+  const bool text_key = key.kind() == NodeKind::text;
   const auto first =
       entries_.begin() + static_cast<std::ptrdiff_t>(frame.first);
-  // Nearly every key is a text: compare those bytes without the general
-  // walk.
-  const bool text_key = key.kind() == NodeKind::text;
   for (auto it = first; it != entries_.end(); ++it) {
     const bool same = text_key ? it->key.kind() == NodeKind::text &&
                                      it->key.text() == key.text()
@@ -310,15 +340,10 @@ void DocumentBuilder::insert_entry(loader_detail::Frame& frame, const Node& key,
     if (same) {
       std::rotate(it, it + 1, entries_.end());
       entries_.back().value = value;
-      return;
+      return true;
     }
   }
-  entries_.push_back({key, value});
-  const std::size_t count = entries_.size() - frame.first;
-  if (count > OpenMappingIndex::scan_limit) {
-    frame.index = std::make_unique<OpenMappingIndex>(
-        std::span<const MappingEntry>(&entries_[frame.first], count));
-  }
+  return false;
 }
 
 bool fits_after(const AliasTally& before, const AliasTally& stretch) {

@@ -46,7 +46,19 @@ struct Frame {
   Node key;
   std::size_t anchor = no_anchor;           // the occurrence it completes
   std::unique_ptr<OpenMappingIndex> index;  // large mappings only
+  // A mapping's text keys so far, each as one bit of 64 (text_key_bit):
+  // a text key whose bit is clear repeats none of them.
+  std::uint64_t text_key_bits = 0;
 };
+
+// A text key's bit among 64, from its size and its end bytes: two keys
+// with different bits differ.
+[[nodiscard]] inline std::uint64_t text_key_bit(std::string_view text) {
+  if (text.empty()) return 1;
+  const auto first = static_cast<unsigned char>(text.front());
+  const auto last = static_cast<unsigned char>(text.back());
+  return std::uint64_t{1} << ((text.size() * 5 + first * 3 + last) & 63);
+}
 
 }  // namespace loader_detail
 
@@ -107,6 +119,15 @@ class DocumentBuilder {
   /// Forgets the current document, its anchors and its memory.
   void drop_document();
 
+  /// Counts the alias allowance on from start for what is read next, as a
+  /// builder made afresh would: a stretch read alone reuses the builder,
+  /// and the memory of its stacks with it.
+  void count_from(const AliasTally& start) {
+    nodes_read_ = start.nodes_read;
+    nodes_copied_ = start.nodes_copied;
+    copies_ahead_ = start.copies_ahead;
+  }
+
  private:
   [[nodiscard]] std::uint64_t allowance() const {
     return alias_copy_allowance + alias_copy_factor * nodes_read_ -
@@ -116,7 +137,8 @@ class DocumentBuilder {
   void count_copies(std::uint64_t nodes);
   [[nodiscard]] Node type_scalar(const reader::Scalar& scalar);
   void open(bool mapping, const reader::CollectionStart& start);
-  [[nodiscard]] loader_detail::Frame close();
+  /// Ends the innermost collection, which becomes collection.
+  void complete(const Node& collection);
   void remember(std::string_view anchor, const Node& node);
   /// The latest occurrence of name, or null when there is none.
   [[nodiscard]] loader_detail::AnchorSlot* find_anchor(std::string_view name);
@@ -124,6 +146,13 @@ class DocumentBuilder {
   void place(const Node& node);
   void insert_entry(loader_detail::Frame& frame, const Node& key,
                     const Node& value);
+  void insert_indexed(loader_detail::Frame& frame, const Node& key,
+                      const Node& value);
+  void index_entries(loader_detail::Frame& frame);
+  /// Gives the entry of an open mapping whose key equals key the value,
+  /// moving it to the end, when there is one.
+  [[nodiscard]] bool replace_repeat(const loader_detail::Frame& frame,
+                                    const Node& key, const Node& value);
 
   DocumentList& documents_;
   const DocumentFilter* keep_;  // null: keep every document

@@ -70,8 +70,9 @@ LoadResult build_matches(std::string_view input,
   // it in the stream; every one was read without fault before, and must
   // match again, or the two passes disagree, which is our fault.
   DocumentList documents;
+  DocumentBuilder builder(documents, &keep);
   for (const MatchSpan& span : spans) {
-    DocumentBuilder builder(documents, &keep, span.before);
+    builder.count_from(span.before);
     const std::size_t before = documents.size();
     const std::optional<reader::ReadFailure> failure = reader::read_stream(
         input.substr(span.begin, span.end - span.begin), builder);

@@ -125,11 +125,6 @@ Node Node::make_mapping(Arena& arena, std::span<const MappingEntry> entries) {
   return Node(NodeKind::mapping, stored, count);
 }
 
-std::span<const MappingEntry> Node::entries() const {
-  if (kind_ != NodeKind::mapping) return {};
-  return {static_cast<const MappingEntry*>(data_), size_};
-}
-
 const Node& Node::lookup_key(std::string_view key) const {
   if (kind_ != NodeKind::mapping) return shared_bad_value;
   const std::span<const MappingEntry> all = entries();

@@ -106,6 +106,13 @@ struct MappingEntry {
   Node value;
 };
 
+// Inline: the writer and the path match ask it of every mapping. Another
+// kind's array is never read, as its span is empty.
+inline std::span<const MappingEntry> Node::entries() const {
+  return {static_cast<const MappingEntry*>(data_),
+          kind_ == NodeKind::mapping ? size_ : 0};
+}
+
 [[nodiscard]] std::optional<Node> copy_tree(Arena& arena, const Node& original,
                                             std::uint64_t& allowance);
 

@@ -115,15 +115,29 @@ bool within_digit_bound(const DecimalParts& parts) {
   return !rejected;
 }
 
+// At most this many decimal digits always fit an int64.
+constexpr std::size_t max_short_decimal_digits = 18;
+
+// A text that begins with one of "ntfiN": no integer or decimal can, so
+// only five words are not texts.
+PlainScalarType type_word(std::string_view text) {
+  if (text == "null") return {NodeKind::null, 0, false};
+  if (text == "true") return {NodeKind::boolean, 0, true};
+  if (text == "false") return {NodeKind::boolean, 0, false};
+  if (text == "inf" || text == "NaN") return {NodeKind::real, 0, false};
+  return {NodeKind::text, 0, false};
+}
 }  // namespace
 
-std::optional<std::int64_t> parse_integer(std::string_view text, int radix) {
+namespace numbers_detail {
+
+std::optional<std::int64_t> parse_integer_digits(std::string_view text,
+                                                 int radix) {
   bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+  if (text.front() == '+' || text.front() == '-') {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  if (text.empty()) return std::nullopt;
   // The magnitude is gathered unsigned so that the most negative value,
   // whose magnitude has no positive int64, still fits.
   const std::uint64_t limit =
@@ -145,6 +159,8 @@ std::optional<std::int64_t> parse_integer(std::string_view text, int radix) {
   return -static_cast<std::int64_t>(magnitude);
 }
 
+}  // namespace numbers_detail
+
 bool is_special_real(std::string_view text) {
   static constexpr std::array<std::string_view, 12> forms = {
       ".inf",  ".Inf",  ".INF",  "+.inf", "+.Inf", "+.INF",
@@ -155,16 +171,16 @@ bool is_special_real(std::string_view text) {
   return false;
 }
 
-bool is_real_number_text(std::string_view text) {
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    text.remove_prefix(1);
-  }
-  if (text == "inf" || text == "NaN") return true;
-  const std::optional<DecimalParts> parts = split_decimal(text);
+namespace numbers_detail {
+
+bool is_decimal_real_text(std::string_view unsigned_text) {
+  const std::optional<DecimalParts> parts = split_decimal(unsigned_text);
   return parts && within_digit_bound(*parts);
 }
 
-PlainScalarType type_plain_scalar(std::string_view text) {
+}  // namespace numbers_detail
+
+PlainScalarType type_plain_scalar_by_rules(std::string_view text) {
   // Every rule but the last needs its text to begin with one of these
   // bytes; most scalars of a real stream are words and stop here.
   if (text.empty() || !may_begin_non_text(text.front())) {
@@ -196,6 +212,39 @@ PlainScalarType type_plain_scalar(std::string_view text) {
     return {NodeKind::real, 0, false};
   }
   return {NodeKind::text, 0, false};
+}
+
+PlainScalarType type_plain_scalar(std::string_view text) {
+  using namespace numbers_detail;
+  constexpr PlainScalarType as_text{NodeKind::text, 0, false};
+  if (text.empty()) return as_text;
+  const auto first = static_cast<unsigned char>(text.front());
+  switch (plain_byte_classes[first] & begins_mask) {
+    case begins_text:
+      return as_text;
+    case begins_word:
+      return type_word(text);
+    case begins_tilde:
+      return text.size() == 1 ? PlainScalarType{NodeKind::null, 0, false}
+                              : as_text;
+    default:
+      break;
+  }
+  // A digit, a sign or a point: a byte that no number form holds makes a
+  // text, and plain decimal digits short of int64's width an integer.
+  std::uint64_t value = 0;
+  bool digits_only = true;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((plain_byte_classes[byte] & within_number) == 0) return as_text;
+    const auto digit = static_cast<unsigned>(byte) - '0';
+    digits_only = digits_only && digit < 10;
+    value = value * 10 + digit;
+  }
+  if (digits_only && text.size() <= max_short_decimal_digits) {
+    return {NodeKind::integer, static_cast<std::int64_t>(value), false};
+  }
+  return type_plain_scalar_by_rules(text);
 }
 
 }  // namespace qelt::document

@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/loader.h"
@@ -218,6 +221,44 @@ TEST(loader_mapping, repeated_key_takes_new_value_and_moves_to_the_end) {
        "{null: 2}"},
   };
   expect_trees(cases);
+}
+
+// Mappings of keys much alike (the same size and end bytes, the empty
+// one), small and past the index's threshold, loaded as a list would hold
+// them: a repeated key moves to the end with its new value.
+TEST(loader_mapping, repeated_keys_among_keys_alike) {
+  constexpr std::string_view keys[] = {"",     "a",    "b",   "aa",  "ab",
+                                       "ba",   "bb",   "aab", "abb", "aaab",
+                                       "abab", "abbb", "bbab"};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(keys) - 1);
+  std::uniform_int_distribution<int> size(1, 14);
+  for (int round = 0; round < 2000; ++round) {
+    std::string events = "+DOC\n+MAP\n";
+    std::vector<std::pair<std::string_view, int>> held;
+    const int entries = size(random);
+    for (int value = 0; value < entries; ++value) {
+      const std::string_view key = keys[pick(random)];
+      events += "=VAL '" + std::string(key) +
+                "\n=VAL :" + std::to_string(value) + "\n";
+      std::erase_if(held,
+                    [key](const auto& entry) { return entry.first == key; });
+      held.emplace_back(key, value);
+    }
+    events += "-MAP\n-DOC";
+    std::string expected = "{";
+    const char* separator = "";
+    for (const auto& [key, value] : held) {
+      expected += separator;
+      expected += "'" + std::string(key) + "': " + std::to_string(value);
+      separator = ", ";
+    }
+    expected += "}";
+    SCOPED_TRACE(events);
+    const Fed fed = feed(events);
+    ASSERT_EQ(fed.stopped, std::nullopt);
+    ASSERT_EQ(describe(fed.documents), expected);
+  }
 }
 
 TEST(loader_mapping, repeated_keys_in_a_large_mapping_keep_their_order) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,9 @@ namespace {
 
 using qelt::document::NodeKind;
 using qelt::document::parse_integer;
+using qelt::document::PlainScalarType;
 using qelt::document::type_plain_scalar;
+using qelt::document::type_plain_scalar_by_rules;
 
 struct IntegerCase {
   std::string_view text;
@@ -227,6 +230,240 @@ TEST(type_plain_scalar, digit_bound_decides_real_or_text) {
   EXPECT_EQ(type_plain_scalar(digits_after_point(179)).kind, NodeKind::real);
   EXPECT_EQ(type_plain_scalar(digits_after_point(180)).kind, NodeKind::text);
   EXPECT_EQ(type_plain_scalar(std::string(400, '3')).kind, NodeKind::real);
+}
+
+// The typing with its shortcuts must give what the rules give, value
+// included, and a text at a glance must be one by the rules.
+void expect_same_typing(std::string_view text) {
+  const PlainScalarType fast = type_plain_scalar(text);
+  const PlainScalarType ruled = type_plain_scalar_by_rules(text);
+  EXPECT_EQ(fast.kind, ruled.kind) << "text \"" << text << '"';
+  EXPECT_EQ(qelt::document::plain_scalar_kind(text), ruled.kind)
+      << "text \"" << text << '"';
+  if (qelt::document::is_text_at_a_glance(text)) {
+    EXPECT_EQ(ruled.kind, NodeKind::text) << "text \"" << text << '"';
+  }
+  if (fast.kind != ruled.kind) return;
+  if (ruled.kind == NodeKind::integer) {
+    EXPECT_EQ(fast.integer, ruled.integer) << "text \"" << text << '"';
+  }
+  if (ruled.kind == NodeKind::boolean) {
+    EXPECT_EQ(fast.boolean, ruled.boolean) << "text \"" << text << '"';
+  }
+}
+
+TEST(type_plain_scalar, shortcuts_agree_with_the_rules_at_their_edges) {
+  constexpr std::string_view texts[] = {
+      // The first bytes that settle a text at once, and those that do not.
+      "app-000001",
+      "IfNotPresent",
+      "registry.example.com/app:1.2.3",
+      "--port=9803",
+      "--log-level=info",
+      "25%",
+      "500m",
+      "256Mi",
+      "a",
+      "Z",
+      "_",
+      " ",
+      "=",
+      "ntfiN",
+      "e5",
+      "E5",
+      "x1",
+      "o7",
+      "a1",
+      "F",
+      // Integers: prefixes, signs, leading zeros, the int64 bounds.
+      "0",
+      "7",
+      "00",
+      "007",
+      "0x",
+      "0x1F",
+      "0xff",
+      "0x-1",
+      "0x+a",
+      "0x+",
+      "0x-",
+      "0xg",
+      "0X1F",
+      "0o",
+      "0o7",
+      "0o17",
+      "0o8",
+      "0o+7",
+      "0o-7",
+      "0O7",
+      "+",
+      "-",
+      "++",
+      "--",
+      "+-",
+      "-+",
+      "+1",
+      "-1",
+      "+-1",
+      "-+1",
+      "++1",
+      "+++1",
+      "+0x1",
+      "-0",
+      "+0",
+      "01",
+      "0001",
+      "1_000",
+      "1,000",
+      "999999999999999999",
+      "-999999999999999999",
+      "1000000000000000000",
+      "9999999999999999999",
+      "9223372036854775807",
+      "9223372036854775808",
+      "-9223372036854775808",
+      "-9223372036854775809",
+      "+9223372036854775807",
+      "000000000000000000001",
+      "00000000000000000000000000000000000042",
+      "0x7FFFFFFFFFFFFFFF",
+      "0x8000000000000000",
+      "0o777777777777777777777",
+      "0o1000000000000000000000",
+      // Reals: the decimal grammar, exponents and the special forms.
+      "1.",
+      ".5",
+      "-.5",
+      "+.5",
+      ".",
+      "..",
+      "-.",
+      "+.",
+      "1.0",
+      "1.2.3",
+      "1e3",
+      "1E3",
+      "1e+3",
+      "1e-3",
+      "1e",
+      "1e+",
+      "e3",
+      ".e3",
+      "1.e3",
+      ".5e3",
+      "1e3.0",
+      "1ee3",
+      "0x1p3",
+      "10.",
+      "-0.0",
+      ".inf",
+      ".Inf",
+      ".INF",
+      "+.inf",
+      "-.inf",
+      "-.Inf",
+      "+.INF",
+      ".iNf",
+      ".nan",
+      ".NaN",
+      ".NAN",
+      "+.nan",
+      "-.nan",
+      "inf",
+      "+inf",
+      "-inf",
+      "Inf",
+      "INF",
+      "infinity",
+      "NaN",
+      "+NaN",
+      "-NaN",
+      "nan",
+      "NAN",
+      "Nan",
+      "NaNa",
+      "in",
+      "i",
+      // Null and booleans: the exact words and their near misses.
+      "~",
+      "~~",
+      "~ ",
+      "-~",
+      "null",
+      "Null",
+      "NULL",
+      "nULL",
+      "nul",
+      "nulls",
+      "n",
+      "N",
+      "None",
+      "true",
+      "True",
+      "TRUE",
+      "tRUE",
+      "tru",
+      "truee",
+      "t",
+      "false",
+      "False",
+      "FALSE",
+      "fALSE",
+      "fals",
+      "falsey",
+      "f",
+      "yes",
+      "no",
+      "on",
+      "off",
+      "y",
+      "",
+  };
+  for (const std::string_view text : texts) expect_same_typing(text);
+}
+
+TEST(type_plain_scalar, shortcuts_agree_with_the_rules_on_generated_texts) {
+  // Every text of one or two bytes of any value, then texts of the bytes
+  // the rules look at, exhaustively up to three and at random beyond.
+  std::string text;
+  for (int a = 0; a < 256; ++a) {
+    text.assign(1, static_cast<char>(a));
+    expect_same_typing(text);
+    for (int b = 0; b < 256; ++b) {
+      text.assign({static_cast<char>(a), static_cast<char>(b)});
+      expect_same_typing(text);
+    }
+  }
+  constexpr std::string_view alphabet =
+      "0123456789+-.~_ xXoOeEaAbBfFiInNlLuUtTrRsS%";
+  for (const char a : alphabet) {
+    for (const char b : alphabet) {
+      for (const char c : alphabet) {
+        text.assign({a, b, c});
+        expect_same_typing(text);
+      }
+    }
+  }
+  // The digits come often, so that long numbers and the int64 bounds are
+  // reached.
+  constexpr std::string_view weighted =
+      "0123456789012345678901234567890123456789+-.eExoinNaf~tlu";
+  std::mt19937 random(20241226);
+  std::uniform_int_distribution<std::size_t> length(1, 24);
+  std::uniform_int_distribution<std::size_t> from_alphabet(0,
+                                                           alphabet.size() - 1);
+  std::uniform_int_distribution<std::size_t> from_weighted(0,
+                                                           weighted.size() - 1);
+  for (int round = 0; round < 200000; ++round) {
+    const std::size_t size = length(random);
+    const bool digits_mostly = round % 2 == 0;
+    text.clear();
+    for (std::size_t i = 0; i < size; ++i) {
+      text.push_back(digits_mostly ? weighted[from_weighted(random)]
+                                   : alphabet[from_alphabet(random)]);
+    }
+    expect_same_typing(text);
+  }
 }
 
 }  // namespace
