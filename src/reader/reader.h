@@ -117,8 +117,21 @@ template <Handler H>
   return false;
 }
 
+// The events most documents give told apart one test at a time, as
+// read_skipping does, and a value read with its key handed on at once;
+// the rest by the switch.
 template <Handler H>
-[[nodiscard]] bool deliver(EventKind kind, const Parser& parser, H& handler) {
+[[nodiscard, gnu::always_inline]] inline bool deliver_common(EventKind kind,
+                                                             Parser& parser,
+                                                             H& handler) {
+  if (kind == EventKind::scalar) {
+    if (!handler.on_scalar(parser.scalar())) return false;
+    return !parser.take_value_with_key() || handler.on_scalar(parser.scalar());
+  }
+  if (kind == EventKind::mapping_end) return handler.on_mapping_end();
+  if (kind == EventKind::mapping_start) {
+    return handler.on_mapping_start(parser.collection());
+  }
   return deliver_by_switch(kind, parser, handler);
 }
 
@@ -258,7 +271,7 @@ std::optional<ReadFailure> read_stream(Parser& parser, H& handler) {
     for (;;) {
       const EventKind kind = parser.next();
       if (kind == EventKind::failed) return parser.failure();
-      if (!detail::deliver(kind, parser, handler)) {
+      if (!detail::deliver_common(kind, parser, handler)) {
         return detail::stopped_by(handler, parser.input(), parser.last_mark());
       }
       // After the stream's and the documents' own events no collection is
