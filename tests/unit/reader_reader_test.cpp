@@ -1291,6 +1291,106 @@ TEST(read_stream, documents_end_alike_at_their_markers) {
   }
 }
 
+// The events of a read that a handler stops at its stop-th event other
+// than a mapping's key, with their places, then where it stopped. (A stop
+// at a key whose value the fast paths read with it is told past the value.)
+std::string events_stopped_off_keys(std::string_view input, std::size_t stop,
+                                    FastPaths fast_paths) {
+  struct Stopper {
+    EventFormatter formatter{Detail::with_places};
+    std::size_t left;
+    // For each open collection: whether it is a mapping, and whether it
+    // awaits a key.
+    std::vector<bool> at_mapping{};
+    std::vector<bool> at_key{};
+    // A node begins in the innermost collection; a stop there counts
+    // unless it is a mapping's key. A key is followed by its value, a
+    // value by the next key.
+    bool node_start() {
+      const bool key = !at_key.empty() && at_key.back();
+      if (!at_mapping.empty() && at_mapping.back()) at_key.back() = !key;
+      return key || left-- > 0;
+    }
+    bool open(bool mapping) {
+      const bool going = node_start();
+      at_mapping.push_back(mapping);
+      at_key.push_back(mapping);
+      return going;
+    }
+    bool close() {
+      at_mapping.pop_back();
+      at_key.pop_back();
+      return left-- > 0;
+    }
+    bool on_stream_start() { return left-- > 0 && formatter.on_stream_start(); }
+    bool on_stream_end() { return left-- > 0 && formatter.on_stream_end(); }
+    bool on_document_start(const DocumentStart& start) {
+      return left-- > 0 && formatter.on_document_start(start);
+    }
+    bool on_document_end(const DocumentEnd& end) {
+      return left-- > 0 && formatter.on_document_end(end);
+    }
+    bool on_scalar(const Scalar& scalar) {
+      return node_start() && formatter.on_scalar(scalar);
+    }
+    bool on_alias(const Alias& alias) {
+      return node_start() && formatter.on_alias(alias);
+    }
+    bool on_sequence_start(const CollectionStart& start) {
+      return open(false) && formatter.on_sequence_start(start);
+    }
+    bool on_sequence_end() { return close() && formatter.on_sequence_end(); }
+    bool on_mapping_start(const CollectionStart& start) {
+      return open(true) && formatter.on_mapping_start(start);
+    }
+    bool on_mapping_end() { return close() && formatter.on_mapping_end(); }
+  } stopper{.left = stop};
+  const auto failure = read_stream(input, stopper, fast_paths);
+  std::string text = stopper.formatter.text();
+  if (failure) {
+    text += "failed at " + std::to_string(failure->line) + ":" +
+            std::to_string(failure->column) + " (" +
+            std::to_string(failure->offset) + "): " + failure->message;
+  }
+  return text;
+}
+
+// A handler that reads every event gets a value read with its key, and a
+// mapping's first key, as the general path gives them: the events, their
+// places, and where a handler that stops at any value, collection or
+// document event stopped must be alike, also where the reader stands at a
+// line's text after a close.
+TEST(read_stream, a_handler_stops_alike_off_keys) {
+  const std::vector<std::string> inputs = {
+      "a: b\nc: d\n",
+      "a:\n  b: c\n  d: e\nf: g\n",
+      "a:\n  b:\n    c: d\n  e: f\ng: h",
+      "a:\n  b:\n    c: d\n \te: f\n",
+      "a:\n  b:\n    c: d\n\te: f\n",
+      "a:\n  b: c\n   d\ne: f\n",
+      "a:\n- b: c\n  d: 'e'\n- f\ng: \"h\"\n",
+      "a:\n  - b\n  - c: d\n    e: f\n  g: h\n",
+      "a: b\n---\nc:\n  d: e\n---\nf: g",
+      "{\"a\":\"b\",\"c\":{\"d\":1,\"e\":[2]},\"f\":true}\n",
+      "a: &x b\nc: *x\nd: !t e\nf: g\n",
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    const std::unique_ptr<char[]> own(new char[input.size()]);
+    std::memcpy(own.get(), input.data(), input.size());
+    const std::string_view exact(own.get(), input.size());
+    const std::string whole = detailed_events(exact, FastPaths::on);
+    EXPECT_EQ(whole, detailed_events(exact, FastPaths::off));
+    const auto events =
+        static_cast<std::size_t>(std::count(whole.begin(), whole.end(), '\n'));
+    for (std::size_t stop = 0; stop <= events; ++stop) {
+      SCOPED_TRACE(stop);
+      EXPECT_EQ(events_stopped_off_keys(exact, stop, FastPaths::on),
+                events_stopped_off_keys(exact, stop, FastPaths::off));
+    }
+  }
+}
+
 // A read that passes over entries, as a search reads, stopped by its
 // handler at its stop-th document event (start or end) or at the text
 // "stop", with where it stopped; the whole read when it never stops.
