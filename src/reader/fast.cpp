@@ -55,14 +55,6 @@ inline std::size_t Parser::line_spaces(const char* line) const {
   return counted_spaces_;
 }
 
-// Makes line, which is the current line or the one after it, the current
-// one: counted without a branch, as which of the two it is follows the
-// values passed over, which no predictor foresees.
-inline void Parser::enter_line(const char* line) {
-  line_ += static_cast<std::uint64_t>(line != line_start_);
-  line_start_ = line;
-}
-
 // The end of a value that ends its line: quoted without escapes or breaks,
 // or plain and not going on on the next line, which would need more than
 // n spaces. nullptr for any other value. Inline: every line's value, read
@@ -138,10 +130,8 @@ inline const char* Parser::fast_next_line(std::int64_t indent,
         (!chars::is(*text, chars::blank | chars::line_break) && *text != '#');
     return ends ? line : nullptr;
   }
-  // One look at the line's spaces, where a test of each would stop at a
-  // different place on each line.
   if (column_of(p_) != indent ||
-      line_spaces(line_start_) < static_cast<std::size_t>(indent)) {
+      !chars::all_spaces(line_start_, static_cast<std::size_t>(indent))) {
     return nullptr;
   }
   return line_start_;
@@ -151,7 +141,7 @@ inline const char* Parser::fast_next_line(std::int64_t indent,
 // closes it as close_collection would: its parent's phase moves on here
 // when the collection was a value or an entry, as it mostly is.
 inline EventKind Parser::fast_close(const char* line) {
-  enter_line(line);
+  if (line != line_start_) new_line(line);
   p_ = line + line_spaces(line);
   const EventKind end = top().kind == FrameKind::block_sequence
                             ? EventKind::sequence_end
@@ -221,7 +211,7 @@ Parser::FastResult Parser::fast_key(Frame& frame) {
       }
       return declined;
     }
-    enter_line(line);
+    if (line != line_start_) new_line(line);
     p_ = key_end;
     frame.phase = Phase::colon;
     if (!skims || same_text(std::string_view(
@@ -347,7 +337,7 @@ Parser::FastResult Parser::fast_root_mapping() {
   }
   const char* key_end = fast_key_end(line);
   if (key_end == nullptr) return declined;
-  enter_line(line);
+  if (line != line_start_) new_line(line);
   return fast_open_mapping(line, key_end, 0);
 }
 
@@ -395,14 +385,14 @@ Parser::FastResult Parser::fast_entry(Frame& frame) {
   }
   const char* entry = dash + 2;
   if (const char* key_end = fast_key_end(entry)) {
-    enter_line(line);
+    if (line != line_start_) new_line(line);
     frame.phase = Phase::entry_node;
     return fast_open_mapping(entry, key_end, frame.indent + 2);
   }
   ScalarStyle style = ScalarStyle::plain;
   const char* value_end = fast_value_end(entry, frame.indent, style);
   if (value_end == nullptr) return declined;
-  enter_line(line);
+  if (line != line_start_) new_line(line);
   set_fast_scalar(fast_scalar(), entry, value_end, style, mark_at(entry));
   p_ = value_end;
   return EventKind::scalar;

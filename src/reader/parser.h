@@ -512,7 +512,6 @@ class Parser {
   static constexpr std::nullopt_t declined = std::nullopt;
   FastResult fast_step();
   [[nodiscard]] std::size_t line_spaces(const char* line) const;
-  void enter_line(const char* line);
   [[nodiscard]] const char* fast_key_end(const char* key) const;
   [[nodiscard]] const char* fast_value_end(const char* value, std::int64_t n,
                                            ScalarStyle& style) const;
