@@ -561,6 +561,7 @@ class Workers {
       started = threads_.size();
     }
     credits_.add(room);
+    shared_.source.share_reading();
     {
       const std::lock_guard lock(order_mutex_);
       pulling_ = true;
