@@ -169,6 +169,8 @@ base::Failure output_budget_exceeded(std::uint64_t input_bytes) {
 struct SearchShared {
   const SearchQuery& query;
   pipin::PieceSource& source;
+  // The workers read the source themselves once they take its pieces.
+  bool workers_read = false;
   std::atomic<std::uint64_t> rendered{0};
 };
 
@@ -561,6 +563,7 @@ class Workers {
       started = threads_.size();
     }
     credits_.add(room);
+    if (shared_.workers_read) shared_.source.share_reading();
     {
       const std::lock_guard lock(order_mutex_);
       pulling_ = true;
@@ -866,8 +869,12 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
 }  // namespace
 
 SearchOutcome search_input(pipin::PieceSource& source, const SearchQuery& query,
-                           std::size_t workers) {
-  SearchShared shared{query, source};
+                           std::size_t workers, std::size_t processors) {
+  // On two processors the pump's thread would be a third, which takes
+  // turns with two workers, and the reading, at most about half of the
+  // work, is not what holds them back. On more, it may well be: a thread
+  // that only reads keeps it going while every worker searches.
+  SearchShared shared{query, source, processors <= 2};
   InOrder in_order(shared);
   if (workers <= 1) {
     search_in_order(source, in_order);
