@@ -102,6 +102,8 @@ bool input_is_regular_file() {
   return ::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+}  // namespace
+
 std::size_t processors_at_hand() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -110,8 +112,6 @@ std::size_t processors_at_hand() {
   return std::clamp<std::size_t>(static_cast<std::size_t>(count), 1,
                                  max_threads);
 }
-
-}  // namespace
 
 std::uint32_t read_attempt_limit() {
   std::string_view text = default_attempt_limit;

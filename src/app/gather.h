@@ -20,6 +20,9 @@ namespace qelt::app {
 [[nodiscard]] std::size_t read_thread_count();
 inline constexpr std::size_t max_threads = 256;
 
+/// The processors this process may run on, from 1 to max_threads.
+[[nodiscard]] std::size_t processors_at_hand();
+
 /// Whether standard input may have data: false when it is a terminal on
 /// which nothing came within 50 ms plus attempt_limit ms (at once with a
 /// limit of 0). Anything else is waited for by its reader, however long.

@@ -82,7 +82,8 @@ void run(std::span<char* const> arguments) {
   // still prints nothing.
   pipin::PieceSource source = pipin::start_pump(pump_options(threads));
   const SearchQuery query{document::split_node_path(node_path), search_value};
-  const SearchOutcome outcome = search_input(source, query, threads);
+  const SearchOutcome outcome =
+      search_input(source, query, threads, processors_at_hand());
   if (outcome.failure) base::stop_composed(*outcome.failure);
   if (!outcome.data_arrived) {
     base::stop_fixed(base::FailureKind::no_data,

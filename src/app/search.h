@@ -31,10 +31,14 @@ struct SearchOutcome {
 
 /// Searches every piece source gives, to the end of input. workers is how
 /// many threads load pieces; 1 searches on the calling thread, in order.
-/// Whatever the count, the outcome is the same as one read of the whole
-/// input would give: matches, failures and the alias allowance alike.
+/// processors is how many they may run on: on two or fewer, once the input
+/// outruns the workers, they read it themselves, in turns, in place of the
+/// pump's thread. Whatever the counts, the outcome is the same as one read
+/// of the whole input would give: matches, failures and the alias
+/// allowance alike.
 [[nodiscard]] SearchOutcome search_input(pipin::PieceSource& source,
                                          const SearchQuery& query,
-                                         std::size_t workers);
+                                         std::size_t workers,
+                                         std::size_t processors);
 
 }  // namespace qelt::app

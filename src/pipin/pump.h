@@ -63,6 +63,12 @@ class PieceSource {
   [[nodiscard]] bool piece_waiting() const;
   /// After next() gave nullopt: how the input ended.
   [[nodiscard]] PumpEnd end() const;
+  /// From now on the receivers read the input themselves, one at a time:
+  /// whichever finds no piece waiting and nobody reading reads the next,
+  /// and the pump's thread stops after its current read. For receivers
+  /// that keep every processor busy, which a thread of the pump's own
+  /// would only take turns with.
+  void share_reading();
   /// Gives a piece's buffer back to be filled again.
   void recycle(base::InputBuffer buffer);
   /// Stops taking pieces: the pump ends at its next hand-over.

@@ -408,7 +408,7 @@ struct Marks32 {
 // too. It takes the same lines and leaves the same state; a block scalar
 // it does not take is left to the glance of 16 bytes, and anything else to
 // the scans.
-QELT_GLANCE32 [[gnu::always_inline]] inline Glanced glance32_here(
+[[gnu::always_inline]] QELT_GLANCE32 inline Glanced glance32_here(
     SkimState& state) {
   Open* const open = state.open;
   const char* const wide_end = state.wide_end;

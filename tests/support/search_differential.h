@@ -124,7 +124,10 @@ inline Found search_pumped(int descriptor, std::string_view path,
   options.piece_bytes = piece_bytes;
   pipin::PieceSource source = start_pump_on(descriptor, options);
   const app::SearchQuery query{document::split_node_path(path), value};
-  app::SearchOutcome outcome = app::search_input(source, query, threads);
+  // As a run on as many processors as threads: with two, the workers
+  // read the input themselves once it outruns them.
+  app::SearchOutcome outcome =
+      app::search_input(source, query, threads, threads);
   Found found;
   found.data = outcome.data_arrived;
   if (outcome.failure) found.set_failure(*outcome.failure);

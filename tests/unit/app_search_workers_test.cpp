@@ -3,13 +3,17 @@
 // piece that ends after later pieces did, workers that cannot start, and
 // an input that ends while pieces are still out.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "support/search_differential.h"
 
@@ -42,6 +46,7 @@ namespace {
 using qelt::testing::Delivery;
 using qelt::testing::Found;
 using qelt::testing::search_file;
+using qelt::testing::search_pumped;
 using qelt::testing::search_streamed;
 using qelt::testing::search_whole;
 
@@ -137,6 +142,37 @@ TEST(search_workers, workers_that_cannot_start_change_nothing) {
       starts_allowed = -1;
       expect_same(found, whole);
     }
+  }
+}
+
+// A failure ends the search while the producer holds its end open and
+// writes nothing more: whoever waits for more input, a worker reading it
+// (on two processors) or the pump's thread, keeps nothing from ending.
+TEST(search_workers, a_failure_ends_the_search_while_the_producer_is_silent) {
+  ::signal(SIGPIPE, SIG_IGN);
+  // Enough documents to outrun the workers, then a byte that is not UTF-8
+  // in a document that another follows, so that it is searched.
+  const std::string bytes = repeated(web, 20000) + "---\nbad: \xff\n" + web;
+  for (const std::size_t threads : {2UL, 4UL}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    std::thread writer([fd = fds[1], &bytes] {
+      std::string_view left = bytes;
+      while (!left.empty()) {
+        const ssize_t n = ::write(fd, left.data(), left.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        left.remove_prefix(static_cast<std::size_t>(n));
+      }
+    });
+    const Found found =
+        search_pumped(fds[0], "metadata.name", "web", threads, 4096);
+    writer.join();
+    EXPECT_TRUE(found.failed);
+    EXPECT_EQ(found.kind, qelt::base::FailureKind::invalid_utf8);
+    EXPECT_TRUE(found.text.empty());
+    ::close(fds[1]);
   }
 }
 

@@ -3,11 +3,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pipin/pump.h"
@@ -85,6 +89,36 @@ std::string documents(int count) {
   return text;
 }
 
+// A piece as taken, its bytes copied.
+struct Taken {
+  std::size_t index = 0;
+  std::uint64_t end = 0;
+  std::string text;
+};
+
+// Every piece of source, taken by receivers threads at once, in index
+// order. A piece's buffer is given back once copied, to be filled again
+// while the others are taken.
+std::vector<Taken> receive_all(PieceSource& source, int receivers) {
+  std::mutex mutex;
+  std::vector<Taken> pieces;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < receivers; ++i) {
+    threads.emplace_back([&] {
+      while (std::optional<Piece> piece = source.next()) {
+        Taken copy{piece->index, piece->end, std::string(piece->text.view())};
+        source.recycle(std::move(piece->text));
+        const std::lock_guard lock(mutex);
+        pieces.push_back(std::move(copy));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::sort(pieces.begin(), pieces.end(),
+            [](const Taken& a, const Taken& b) { return a.index < b.index; });
+  return pieces;
+}
+
 TEST(pump, pieces_are_whole_documents_in_order_and_cover_the_input) {
   struct Case {
     const char* name;
@@ -100,43 +134,50 @@ TEST(pump, pieces_are_whole_documents_in_order_and_cover_the_input) {
       {"one document larger than a piece", {{0, huge + many}}, true},
       {"no final line feed", {{0, "a: 1\n---\nb"}}},
   };
-  // A file is read in reads that fill pieces, a pipe as the bytes come.
+  // A file is read in reads that fill pieces, a pipe as the bytes come;
+  // the pump's thread reads, or the receivers, several at once, do.
   for (const bool from_file : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (from_file ? ", from a file" : ""));
-      std::string expected;
-      for (const Write& write : c.writes) expected += write.bytes;
-      FedPipe pipe(from_file ? std::vector<Write>{} : c.writes);
-      const int descriptor =
-          from_file ? file_holding("ahead of the offset\n" + expected, 20)
-                    : pipe.take_read_end();
-      PumpOptions options;
-      options.piece_bytes = 64 << 10;
-      PieceSource source = start_pump_on(descriptor, options);
-      std::string covered;
-      std::size_t index = 0;
-      while (std::optional<Piece> piece = source.next()) {
-        EXPECT_EQ(piece->index, index++);
-        const std::string_view text = piece->text.view();
-        ASSERT_FALSE(text.empty());
-        // Every piece after the first begins with a document.
-        if (!covered.empty()) {
-          EXPECT_TRUE(text.starts_with("---")) << text;
+    for (const bool by_receivers : {false, true}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (from_file ? ", from a file" : "") +
+                     (by_receivers ? ", read by the receivers" : ""));
+        std::string expected;
+        for (const Write& write : c.writes) expected += write.bytes;
+        FedPipe pipe(from_file ? std::vector<Write>{} : c.writes);
+        const int descriptor =
+            from_file ? file_holding("ahead of the offset\n" + expected, 20)
+                      : pipe.take_read_end();
+        PumpOptions options;
+        options.piece_bytes = 64 << 10;
+        PieceSource source = start_pump_on(descriptor, options);
+        if (by_receivers) source.share_reading();
+        const std::vector<Taken> pieces =
+            receive_all(source, by_receivers ? 3 : 1);
+        std::string covered;
+        for (std::size_t index = 0; index < pieces.size(); ++index) {
+          const Taken& piece = pieces[index];
+          EXPECT_EQ(piece.index, index);
+          const std::string_view text = piece.text;
+          ASSERT_FALSE(text.empty());
+          // Every piece after the first begins with a document.
+          if (!covered.empty()) {
+            EXPECT_TRUE(text.starts_with("---")) << text;
+          }
+          // Reads fill a piece and it goes at its last boundary: pieces of
+          // small documents are never larger. (After a document larger
+          // than a piece, what its last read brought goes at the first
+          // boundary past a piece's size.)
+          if (!c.larger_document) {
+            EXPECT_LE(text.size(), options.piece_bytes);
+          }
+          EXPECT_EQ(piece.end, covered.size() + text.size());
+          covered += text;
         }
-        // Reads fill a piece and it goes at its last boundary: pieces of
-        // small documents are never larger. (After a document larger than
-        // a piece, what its last read brought goes at the first boundary
-        // past a piece's size.)
-        if (!c.larger_document) {
-          EXPECT_LE(text.size(), options.piece_bytes);
-        }
-        covered += text;
-        source.recycle(std::move(piece->text));
+        EXPECT_TRUE(covered == expected);
+        const PumpEnd end = source.end();
+        EXPECT_EQ(end.bytes, expected.size());
+        EXPECT_FALSE(end.failure.has_value());
       }
-      EXPECT_TRUE(covered == expected);
-      const PumpEnd end = source.end();
-      EXPECT_EQ(end.bytes, expected.size());
-      EXPECT_FALSE(end.failure.has_value());
     }
   }
 }
@@ -177,6 +218,33 @@ TEST(pump, an_abandoned_source_ends_the_pump) {
   // The pump stops at its next hand-over and closes the pipe: the writer
   // then fails instead of blocking, and the test ends.
   source.abandon();
+}
+
+TEST(pump, an_abandoned_source_calls_off_a_receivers_read) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  PieceSource source = start_pump_on(fds[0]);
+  // Asked before the first byte: the pump's thread stops at its first read.
+  source.share_reading();
+  const std::string_view bytes = "---\na: 1\n---\nb: 2\n";
+  ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()),
+            static_cast<ssize_t>(bytes.size()));
+  std::optional<Piece> first = source.next();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->text.view(), "---\na: 1\n");
+  // The next piece is this receiver's to read, and the producer holds
+  // back: the read waits until the source is abandoned.
+  std::optional<Piece> second{Piece{}};
+  std::thread receiver([&] { second = source.next(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  source.abandon();
+  receiver.join();
+  EXPECT_FALSE(second.has_value());
+  // The reading end was closed: the producer fails instead of blocking.
+  EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), -1);
+  EXPECT_EQ(errno, EPIPE);
+  ::close(fds[1]);
 }
 
 }  // namespace

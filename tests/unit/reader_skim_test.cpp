@@ -401,6 +401,39 @@ TEST(skim_value, reads_block_scalars_alike_wherever_their_looks_end) {
   });
 }
 
+// A block scalar's header with more than a chomping indicator: an
+// indentation indicator asking for more spaces than the first line has
+// (the events fail at that line), before or after the chomping, and two
+// chomping indicators (the events fail at the header). Under a key at each
+// column the nesting gives it, its lines put before, at and past a look's
+// end by the key line before it, and at the end of the input. Held to the
+// events, and to the read with the looks off.
+TEST(skim_value, reads_block_scalar_indicators_as_the_events_do) {
+  constexpr std::string_view values[] = {
+      "  b: |2\n   x\n  c: d\n",
+      "  b: >-2\n   x\n  c: d\n",
+      "  b: |3+\n    x\n  c: d\n",
+      "  b: |+-\n    x\n  c: d\n",
+  };
+  for_each_width([&] {
+    for (const std::string_view value : values) {
+      for (std::size_t pad = 0; pad <= 33; ++pad) {
+        const std::string lines =
+            "  k" + std::string(pad, 'k') + ": v\n" + std::string(value);
+        const std::string nested = "- m:\n" + deeper(lines);
+        for (const std::string& input :
+             {"aa:\n" + lines + long_tail, "aa:\n" + nested + long_tail,
+              "aa:\n- n:\n" + deeper(nested) + long_tail, "aa:\n" + lines}) {
+          SCOPED_TRACE(input);
+          EXPECT_EQ(takes(input), takes_byte_at_a_time(input));
+          EXPECT_EQ(skipping_events(input, FastPaths::on),
+                    skipping_events(input, FastPaths::off));
+        }
+      }
+    }
+  });
+}
+
 // Indentation the look reads whole, to its last byte, or not at all: keys
 // and entries at every column from 1 to past 32, opened under a key and
 // closed by a line indented less.
