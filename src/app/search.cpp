@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -43,6 +44,9 @@ constexpr std::size_t least_part_bytes = std::size_t{32} << 10;
 // workers that start sooner search more, and the last part to end, which
 // the whole piece waits for, is smaller.
 constexpr std::size_t parts_per_worker = 2;
+// How often the thread that hands pieces out looks at the results that came
+// back while it waits for the input.
+constexpr std::chrono::milliseconds result_look{5};
 
 // Cuts piece into at most parts parts of whole documents, where the pump
 // would have cut them with smaller pieces, so that they read alone as they
@@ -151,7 +155,20 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
       if (!take_back()) take(workers.wait_result());
       continue;
     }
-    std::optional<pipin::Piece> next = source.next();
+    // With pieces out, their results are looked at while the input is
+    // waited for: a fault found meanwhile ends the search at once, however
+    // long the producer then stays silent.
+    bool waited_out = false;
+    std::optional<pipin::Piece> next =
+        out == 0 ? source.next() : source.next_within(result_look, waited_out);
+    if (waited_out) {
+      while (out > 0 && !in_order.failed()) {
+        std::optional<PieceResult> ready = workers.ready_result();
+        if (!ready) break;
+        take(std::move(ready));
+      }
+      continue;
+    }
     if (!next) {
       input_done = true;
       continue;

@@ -38,6 +38,12 @@ std::optional<Piece> PieceSource::next() {
   return shared_->next();
 }
 
+std::optional<Piece> PieceSource::next_within(std::chrono::milliseconds wait,
+                                              bool& waited_out) {
+  waited_out = false;
+  return shared_->next(std::chrono::steady_clock::now() + wait, &waited_out);
+}
+
 bool PieceSource::piece_waiting() const {
   return shared_->piece_waiting();
 }

@@ -4,6 +4,7 @@
 // pool of buffers that pieces come back to.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,10 @@ class PieceSource {
   /// The next piece, waiting for it; nullopt once the input ended (see
   /// end()) or the source was abandoned.
   [[nodiscard]] std::optional<Piece> next();
+  /// As next(), waiting at most wait: nullopt with waited_out set when no
+  /// piece came within it and the input goes on.
+  [[nodiscard]] std::optional<Piece> next_within(std::chrono::milliseconds wait,
+                                                 bool& waited_out);
   /// Whether a piece is waiting to be taken at this moment.
   [[nodiscard]] bool piece_waiting() const;
   /// After next() gave nullopt: how the input ended.

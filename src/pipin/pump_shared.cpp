@@ -210,7 +210,9 @@ void PumpShared::read_for_receiver() {
   input_.close();
 }
 
-std::optional<Piece> PumpShared::next() {
+std::optional<Piece> PumpShared::next(
+    std::optional<std::chrono::steady_clock::time_point> until,
+    bool* waited_out) {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (abandoned_) return std::nullopt;
@@ -225,7 +227,7 @@ std::optional<Piece> PumpShared::next() {
       return piece;
     }
     if (closed_) return std::nullopt;
-    if (!reading_) {
+    if (!reading_ && !until) {
       // Nobody reads: this receiver does, and takes what it read, whose
       // bytes are still in its cache; one that waits reads next.
       reading_ = true;
@@ -237,7 +239,15 @@ std::optional<Piece> PumpShared::next() {
       continue;
     }
     ++waiting_;
-    arrived_.wait(lock);
+    if (until && arrived_.wait_until(lock, *until) == std::cv_status::timeout) {
+      --waiting_;
+      if (!abandoned_ && queue_.empty() && !closed_) {
+        *waited_out = true;
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (!until) arrived_.wait(lock);
     --waiting_;
   }
 }

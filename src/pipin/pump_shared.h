@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,12 @@ class PumpShared {
   // stops taking pieces or the reading is shared.
   void run_thread() noexcept;
 
-  [[nodiscard]] std::optional<Piece> next();
+  // The next piece, waiting for it; nullopt once the input ended or the
+  // source was abandoned. With until, the wait ends then too: nullopt with
+  // *waited_out set, and the receiver never reads in its turn.
+  [[nodiscard]] std::optional<Piece> next(
+      std::optional<std::chrono::steady_clock::time_point> until = std::nullopt,
+      bool* waited_out = nullptr);
 
   [[nodiscard]] bool piece_waiting() const {
     const std::lock_guard lock(mutex_);

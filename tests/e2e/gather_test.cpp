@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -266,6 +267,32 @@ TEST(threads, every_count_prints_the_same) {
   }
 }
 
+// Thread counts on every processor the test may use, and runs held to one
+// or two processors, where the workers read the input themselves in turns
+// once it outruns them: the default count there, and more workers than
+// processors.
+struct Held {
+  const char* name;
+  const char* threads;     // nullptr: the default count
+  std::size_t processors;  // 0: every one the test may use
+
+  [[nodiscard]] RunOptions options(std::string input) const {
+    RunOptions run = piped({"web"}, std::move(input));
+    if (threads != nullptr) run.env = {std::string("QELT_THREADS=") + threads};
+    run.processors = processors;
+    return run;
+  }
+};
+
+const Held held_runs[] = {
+    {"1 thread", "1", 0},
+    {"2 threads", "2", 0},
+    {"3 threads", "3", 0},
+    {"8 threads", "8", 0},
+    {"the default count on 2 processors", nullptr, 2},
+    {"3 threads on 1 processor", "3", 1},
+};
+
 TEST(threads, every_count_agrees_on_a_stream_of_many_pieces) {
   // Some 4 MB, several times the pieces the workers may hold at once: at
   // every count they take pieces as they come, and their results come back
@@ -298,14 +325,45 @@ TEST(threads, every_count_agrees_on_a_stream_of_many_pieces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* count : {"1", "2", "3", "8"}) {
-      SCOPED_TRACE(count);
-      const auto result = run_qelt(
-          piped({"web"}, c.input, {std::string("QELT_THREADS=") + count}));
+    for (const Held& held : held_runs) {
+      SCOPED_TRACE(held.name);
+      const auto result = run_qelt(held.options(c.input));
       EXPECT_EQ(result.status, c.status);
       EXPECT_TRUE(result.out == c.out);
       EXPECT_EQ(result.err, "");
     }
+  }
+}
+
+TEST(threads, a_fault_ends_the_run_while_the_producer_stays_open) {
+  // The input outruns the workers; near its end, for now, comes a document
+  // that is not UTF-8, and the producer then stays open and silent for
+  // longer than the run may take. The last document may go on, so more
+  // input is waited for while the fault is found: qelt must stop at the
+  // fault all the same, on every count, whichever thread waits.
+  std::string stream;
+  for (int i = 0; i < 30000; ++i) {
+    stream += "---\nmetadata:\n  name: app-" + std::to_string(i) + "\n";
+  }
+  for (const Held& held : held_runs) {
+    // Two threads, and the runs held to fewer processors: each run waits
+    // out the producer's silence, and one thread stops at the fault as it
+    // reads it.
+    if (held.threads != nullptr && std::string_view(held.threads) != "2" &&
+        held.processors == 0) {
+      continue;
+    }
+    SCOPED_TRACE(held.name);
+    RunOptions options = held.options("");
+    options.stdin_chunks = {
+        {milliseconds(0), stream + stream + "---\na: \xff\n---\nb: c\n"},
+        {milliseconds(6000), "---\nmetadata:\n  name: web\n"}};
+    options.timeout = milliseconds(5000);
+    const auto result = run_qelt(options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -144,6 +145,23 @@ RunResult run_qelt(const RunOptions& options) {
   if (options.stdout_mode == StdoutMode::terminal)
     open_terminal(out_master, out_slave);
   Pipe err_pipe = make_pipe();
+  // The first processors of the test's own set, chosen before the fork.
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  if (options.processors != 0) {
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+      throw std::runtime_error("sched_getaffinity failed");
+    }
+    std::size_t kept = 0;
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE && kept < options.processors;
+         ++cpu) {
+      if (CPU_ISSET(cpu, &allowed)) {
+        CPU_SET(cpu, &processors);
+        ++kept;
+      }
+    }
+  }
 
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -183,6 +201,10 @@ RunResult run_qelt(const RunOptions& options) {
       const rlimit limit{options.address_space_limit,
                          options.address_space_limit};
       ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.processors != 0 &&
+        ::sched_setaffinity(0, sizeof processors, &processors) != 0) {
+      ::_exit(127);
     }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);

@@ -59,6 +59,9 @@ struct RunOptions {
   /// The binary is this machine's own program (a shell), not a built one,
   /// so no emulator goes before it.
   bool host_program = false;
+  /// When not 0: the child runs on only this many of the processors the
+  /// test may run on (the first of them), as taskset holds a program.
+  std::size_t processors = 0;
 };
 
 struct RunResult {
