@@ -99,6 +99,14 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
     --out;
     in_order.take_alone(std::move(*result));
   };
+  // Takes in order the results that came back, as long as none failed.
+  const auto take_ready = [&] {
+    while (out > 0 && !in_order.failed()) {
+      std::optional<PieceResult> ready = workers.ready_result();
+      if (!ready) return;
+      take(std::move(ready));
+    }
+  };
   // Searches here a piece handed out that no worker took yet. False when
   // there is none.
   const auto take_back = [&] {
@@ -162,11 +170,7 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
     std::optional<pipin::Piece> next =
         out == 0 ? source.next() : source.next_within(result_look, waited_out);
     if (waited_out) {
-      while (out > 0 && !in_order.failed()) {
-        std::optional<PieceResult> ready = workers.ready_result();
-        if (!ready) break;
-        take(std::move(ready));
-      }
+      take_ready();
       continue;
     }
     if (!next) {
@@ -198,11 +202,7 @@ void search_in_parallel(SearchShared& shared, InOrder& in_order,
       continue;
     }
     if (!hand_out(std::move(piece))) return;
-    while (out > 0 && !in_order.failed()) {
-      std::optional<PieceResult> ready = workers.ready_result();
-      if (!ready) break;
-      take(std::move(ready));
-    }
+    take_ready();
   }
 }
 

@@ -239,16 +239,14 @@ std::optional<Piece> PumpShared::next(
       continue;
     }
     ++waiting_;
-    if (until && arrived_.wait_until(lock, *until) == std::cv_status::timeout) {
-      --waiting_;
-      if (!abandoned_ && queue_.empty() && !closed_) {
-        *waited_out = true;
-        return std::nullopt;
-      }
-      continue;
-    }
+    const bool timed_out =
+        until && arrived_.wait_until(lock, *until) == std::cv_status::timeout;
     if (!until) arrived_.wait(lock);
     --waiting_;
+    if (timed_out && !abandoned_ && queue_.empty() && !closed_) {
+      *waited_out = true;
+      return std::nullopt;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -1208,6 +1209,15 @@ TEST(read_stream, fast_lines_are_judged_alike_wherever_their_looks_fall) {
   }
 }
 
+// Where a read that failed or was stopped ended, with its byte; nothing
+// for a read to the end.
+std::string stop_text(const std::optional<qelt::reader::ReadFailure>& failure) {
+  if (!failure) return "";
+  return "failed at " + std::to_string(failure->line) + ":" +
+         std::to_string(failure->column) + " (" +
+         std::to_string(failure->offset) + "): " + failure->message;
+}
+
 // The events of a read that a handler stops after its first `events`, with
 // their places, then where it stopped.
 std::string events_stopped_after(std::string_view input, std::size_t events,
@@ -1240,13 +1250,7 @@ std::string events_stopped_after(std::string_view input, std::size_t events,
     bool on_mapping_end() { return go() && formatter.on_mapping_end(); }
   } stopper{.left = events};
   const auto failure = read_stream(input, stopper, fast_paths);
-  std::string text = stopper.formatter.text();
-  if (failure) {
-    text += "failed at " + std::to_string(failure->line) + ":" +
-            std::to_string(failure->column) + " (" +
-            std::to_string(failure->offset) + "): " + failure->message;
-  }
-  return text;
+  return stopper.formatter.text() + stop_text(failure);
 }
 
 // Where a root mapping ends at a document marker the fast paths end the
@@ -1346,13 +1350,7 @@ std::string events_stopped_off_keys(std::string_view input, std::size_t stop,
     bool on_mapping_end() { return close() && formatter.on_mapping_end(); }
   } stopper{.left = stop};
   const auto failure = read_stream(input, stopper, fast_paths);
-  std::string text = stopper.formatter.text();
-  if (failure) {
-    text += "failed at " + std::to_string(failure->line) + ":" +
-            std::to_string(failure->column) + " (" +
-            std::to_string(failure->offset) + "): " + failure->message;
-  }
-  return text;
+  return stopper.formatter.text() + stop_text(failure);
 }
 
 // A handler that reads every event gets a value read with its key, and a
@@ -1410,13 +1408,7 @@ std::string passing_stopped_at(std::string_view input, std::size_t stop,
   } stopper{qelt::testing::SkippingFormatter(Detail::with_places, "k")};
   stopper.left = stop;
   const auto failure = read_stream(input, stopper, fast_paths);
-  std::string text = stopper.text();
-  if (failure) {
-    text += "failed at " + std::to_string(failure->line) + ":" +
-            std::to_string(failure->column) + " (" +
-            std::to_string(failure->offset) + "): " + failure->message;
-  }
-  return text;
+  return stopper.text() + stop_text(failure);
 }
 
 // A search hands a document's end and the next one's start over together
